@@ -1,0 +1,73 @@
+#include "PInstallSettings.h"
+
+#include <QSettings>
+
+namespace {
+const char *const kSecretKeys[] = {
+    PInstallKeys::LogAccessKeySecret,
+    PInstallKeys::OskKeyTest,
+    PInstallKeys::OskKeyProduction,
+    PInstallKeys::VideoPasswordKey,
+};
+
+const char *const kKnownKeys[] = {
+    PInstallKeys::LogEndpoint,        PInstallKeys::LogProject,
+    PInstallKeys::LogAccessKeyId,     PInstallKeys::LogAccessKeySecret,
+    PInstallKeys::VarloHostDaily,     PInstallKeys::VarloHostPre,
+    PInstallKeys::VarloHostOnline,    PInstallKeys::OskHostDaily,
+    PInstallKeys::OskHostPre,         PInstallKeys::OskHostOnline,
+    PInstallKeys::OskKeyTest,         PInstallKeys::OskKeyProduction,
+    PInstallKeys::NetTimeServer,      PInstallKeys::CameraInfoEndpoint,
+    PInstallKeys::VideoPasswordKey,   PInstallKeys::CookieDomain,
+    PInstallKeys::OrganizationDomain,
+};
+} // namespace
+
+QString PInstallSettings::filePath()
+{
+    const QByteArray fromEnv = qgetenv("TEV_SETTINGS_FILE");
+    if (!fromEnv.isEmpty())
+        return QString::fromLocal8Bit(fromEnv);
+    return QStringLiteral("/etc/tev/install.ini");
+}
+
+QString PInstallSettings::environmentName(const QString &key)
+{
+    QString name = QStringLiteral("TEV_") + key.toUpper();
+    name.replace(QLatin1Char('/'), QLatin1Char('_'));
+    return name;
+}
+
+bool PInstallSettings::contains(const QString &key)
+{
+    if (qEnvironmentVariableIsSet(environmentName(key).toLatin1().constData()))
+        return true;
+    const QSettings file(filePath(), QSettings::IniFormat);
+    return file.contains(key);
+}
+
+QString PInstallSettings::value(const QString &key)
+{
+    const QByteArray envName = environmentName(key).toLatin1();
+    if (qEnvironmentVariableIsSet(envName.constData()))
+        return qEnvironmentVariable(envName.constData());
+    const QSettings file(filePath(), QSettings::IniFormat);
+    return file.value(key).toString();
+}
+
+bool PInstallSettings::isSecret(const QString &key)
+{
+    for (const char *secret : kSecretKeys) {
+        if (key == QLatin1String(secret))
+            return true;
+    }
+    return false;
+}
+
+QStringList PInstallSettings::knownKeys()
+{
+    QStringList keys;
+    for (const char *key : kKnownKeys)
+        keys << QString::fromLatin1(key);
+    return keys;
+}

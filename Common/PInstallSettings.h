@@ -1,0 +1,56 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+// Settings of the installation that have no built-in value: service hosts, keys, domains.
+//
+// Each key is looked up first in the environment, then in the installation settings file:
+//   - environment: "TEV_" + the key in upper case with '/' replaced by '_'
+//     ("LogService/Endpoint" -> TEV_LOGSERVICE_ENDPOINT); a set variable wins even when empty;
+//   - file: INI file named by TEV_SETTINGS_FILE, else /etc/tev/install.ini.
+// A key found nowhere gives an empty text. Values are never logged.
+class PInstallSettings
+{
+public:
+    static QString value(const QString &key);
+    static bool contains(const QString &key);
+
+    static QString filePath();
+    static QString environmentName(const QString &key);
+    static bool isSecret(const QString &key);
+
+    static QStringList knownKeys();
+};
+
+namespace PInstallKeys {
+// Cloud log service.
+inline constexpr const char *LogEndpoint = "LogService/Endpoint";
+inline constexpr const char *LogProject = "LogService/Project";
+inline constexpr const char *LogAccessKeyId = "LogService/AccessKeyId";
+inline constexpr const char *LogAccessKeySecret = "LogService/AccessKeySecret"; // secret
+
+// Warehouse system server hosts per environment (host[:port], no scheme).
+inline constexpr const char *VarloHostDaily = "Servers/VarloHostDaily";
+inline constexpr const char *VarloHostPre = "Servers/VarloHostPre";
+inline constexpr const char *VarloHostOnline = "Servers/VarloHostOnline";
+// Device-management service hosts and application keys.
+inline constexpr const char *OskHostDaily = "Servers/OskHostDaily";
+inline constexpr const char *OskHostPre = "Servers/OskHostPre";
+inline constexpr const char *OskHostOnline = "Servers/OskHostOnline";
+inline constexpr const char *OskKeyTest = "Servers/OskKeyTest";             // secret
+inline constexpr const char *OskKeyProduction = "Servers/OskKeyProduction"; // secret
+
+// Network time server host.
+inline constexpr const char *NetTimeServer = "NetTime/Server";
+
+// Camera-information endpoint (full URL) and the key of the stored video password.
+inline constexpr const char *CameraInfoEndpoint = "Video/CameraInfoEndpoint";
+inline constexpr const char *VideoPasswordKey = "Video/PasswordKey"; // secret
+
+// Cookie domain of the warehouse system.
+inline constexpr const char *CookieDomain = "Web/CookieDomain";
+
+// Organisation domain shared by both programs.
+inline constexpr const char *OrganizationDomain = "App/OrganizationDomain";
+} // namespace PInstallKeys

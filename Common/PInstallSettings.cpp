@@ -19,7 +19,8 @@ const char *const kKnownKeys[] = {
     PInstallKeys::OskKeyTest,         PInstallKeys::OskKeyProduction,
     PInstallKeys::NetTimeServer,      PInstallKeys::CameraInfoEndpoint,
     PInstallKeys::VideoPasswordKey,   PInstallKeys::CookieDomain,
-    PInstallKeys::OrganizationDomain,
+    PInstallKeys::OrganizationDomain, PInstallKeys::ExplorerProgram,
+    PInstallKeys::RecoverMp4Tool,     PInstallKeys::FfmpegProgram,
 };
 } // namespace
 

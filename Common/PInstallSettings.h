@@ -38,7 +38,7 @@ inline constexpr const char *VarloHostOnline = "Servers/VarloHostOnline";
 inline constexpr const char *OskHostDaily = "Servers/OskHostDaily";
 inline constexpr const char *OskHostPre = "Servers/OskHostPre";
 inline constexpr const char *OskHostOnline = "Servers/OskHostOnline";
-inline constexpr const char *OskKeyTest = "Servers/OskKeyTest";             // secret
+inline constexpr const char *OskKeyTest = "Servers/OskKeyTest"; // secret
 inline constexpr const char *OskKeyProduction = "Servers/OskKeyProduction"; // secret
 
 // Network time server host.
@@ -53,4 +53,9 @@ inline constexpr const char *CookieDomain = "Web/CookieDomain";
 
 // Organisation domain shared by both programs.
 inline constexpr const char *OrganizationDomain = "App/OrganizationDomain";
+
+// Outside programs of the render bridge (name looked up in PATH, or absolute path).
+inline constexpr const char *ExplorerProgram = "Tools/Explorer"; // default "explorer"
+inline constexpr const char *RecoverMp4Tool = "Tools/RecoverMp4"; // default "recover_mp4.exe"
+inline constexpr const char *FfmpegProgram = "Tools/Ffmpeg"; // default "ffmpeg"
 } // namespace PInstallKeys

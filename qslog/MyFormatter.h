@@ -11,7 +11,7 @@ class MyFormatter
 {
 public:
     static std::string header() { return std::string(); }
-    static std::string format(const Record &record) { return record.getMessage(); }
+    static const std::string &format(const Record &record) { return record.getMessage(); }
 };
 
 } // namespace plog

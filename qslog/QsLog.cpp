@@ -2,7 +2,8 @@
 
 #include "QsLogDest.h"
 
-#include <QDateTime>
+#include <cstdio>
+#include <ctime>
 
 namespace QsLogging {
 
@@ -27,6 +28,37 @@ const char *LevelToText(Level level)
     Q_ASSERT_X(false, "LevelToText", "log level out of range");
     return "";
 }
+
+namespace {
+
+// Appends the local time now as fmtDateTime gives it. The date and time of day are worked out
+// once a second per thread; the system time-zone lookup is too slow for every line.
+void appendLocalTime(QString &line)
+{
+    struct Cache
+    {
+        time_t second = -1;
+        char text[40] = {};
+    };
+    thread_local Cache cache;
+    timespec now;
+    clock_gettime(CLOCK_REALTIME, &now);
+    if (now.tv_sec != cache.second) {
+        tzset();
+        tm local;
+        localtime_r(&now.tv_sec, &local);
+        std::snprintf(cache.text, sizeof cache.text, "%04d-%02d-%02d %02d:%02d:%02d",
+                      local.tm_year + 1900, local.tm_mon + 1, local.tm_mday, local.tm_hour,
+                      local.tm_min, local.tm_sec);
+        cache.second = now.tv_sec;
+    }
+    const int ms = static_cast<int>(now.tv_nsec / 1000000);
+    const char fraction[]
+        = { '.', char('0' + ms / 100), char('0' + ms / 10 % 10), char('0' + ms % 10) };
+    line.append(QLatin1String(cache.text)).append(QLatin1String(fraction, 4));
+}
+
+} // namespace
 
 Logger::Logger() : d(new LoggerImpl) { }
 
@@ -115,12 +147,14 @@ Logger::Helper::~Helper()
 void Logger::Helper::writeToLog()
 {
     Q_ASSERT_X(level >= Trace && level <= Off, "Logger::Helper", "log level out of range");
+    // "%1 %2 %3\r\n" with the level text, the time and the buffer; place markers inside the
+    // buffer stay as they are.
     const QLatin1String levelText(LevelToText(level));
-    const QString time = QDateTime::currentDateTime().toString(QLatin1String(fmtDateTime));
     QString line;
-    line.reserve(levelText.size() + 1 + time.size() + 1 + buffer.size() + 2);
-    line.append(levelText).append(QLatin1Char(' ')).append(time).append(QLatin1Char(' '));
-    line.append(buffer).append(QLatin1String("\r\n"));
+    line.reserve(levelText.size() + 1 + 23 + 1 + buffer.size() + 2);
+    line.append(levelText).append(QLatin1Char(' '));
+    appendLocalTime(line);
+    line.append(QLatin1Char(' ')).append(buffer).append(QLatin1String("\r\n"));
     Logger::instance().write(line, level);
 }
 

@@ -157,6 +157,7 @@ TEST_F(LoggerTest, TimeIsTakenWhenTheStatementEnds)
         = QDateTime::fromString(g_lines[0].first.mid(6, 23), QLatin1String(fmtDateTime));
     ASSERT_TRUE(stamped.isValid()) << g_lines[0].first.toStdString();
     EXPECT_GE(begun.msecsTo(stamped), 60);
+    EXPECT_LT(begun.msecsTo(stamped), 10000); // the local time, as Qt gives it
 }
 
 TEST_F(LoggerTest, BareHelperWritesOnlyItsItems)

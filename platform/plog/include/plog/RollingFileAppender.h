@@ -28,7 +28,16 @@ public:
 
     void write(const Record &record) override
     {
-        const std::string text = Converter::convert(Formatter::format(record));
+        writeText(Converter::convert(Formatter::format(record)));
+    }
+
+    const std::string &fileName() const { return m_fileName; }
+    size_t maxFileSize() const { return m_maxFileSize; }
+    int maxFiles() const { return m_maxFiles; }
+
+private:
+    void writeText(const std::string &text)
+    {
         std::lock_guard<std::mutex> lock(m_mutex);
         if (!m_file.isOpen()) {
             if (!m_file.open(m_fileName))
@@ -41,11 +50,6 @@ public:
         m_file.write(text);
     }
 
-    const std::string &fileName() const { return m_fileName; }
-    size_t maxFileSize() const { return m_maxFileSize; }
-    int maxFiles() const { return m_maxFiles; }
-
-private:
     std::mutex m_mutex;
     std::string m_fileName;
     size_t m_maxFileSize;

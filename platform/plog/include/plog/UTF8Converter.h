@@ -8,8 +8,8 @@ namespace plog {
 class UTF8Converter
 {
 public:
-    static std::string header(const std::string &text) { return "\xEF\xBB\xBF" + convert(text); }
-    static std::string convert(std::string text) { return text; }
+    static std::string header(const std::string &text) { return "\xEF\xBB\xBF" + text; }
+    static const std::string &convert(const std::string &text) { return text; }
 };
 
 } // namespace plog

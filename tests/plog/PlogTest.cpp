@@ -1,3 +1,5 @@
+#include "LogTestUtil.h"
+
 #include <plog/Log.h>
 #include <plog/RollingFileAppender.h>
 #include <plog/UTF8Converter.h>
@@ -18,18 +20,8 @@
 
 namespace {
 
-// Keeps what a logger hands it.
-class CaptureAppender : public plog::IAppender
-{
-public:
-    void write(const plog::Record &record) override
-    {
-        severities.push_back(record.getSeverity());
-        messages.push_back(record.getMessage());
-    }
-    std::vector<plog::Severity> severities;
-    std::vector<std::string> messages;
-};
+using logtest::CaptureAppender;
+using logtest::readFile;
 
 class MessageFormatter
 {
@@ -43,12 +35,6 @@ std::string streamed(const std::function<void(plog::Record &)> &fill)
     plog::Record record(plog::info);
     fill(record);
     return record.getMessage();
-}
-
-QByteArray readAll(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
 }
 
 const std::string kThisFile = "tests/plog/PlogTest.cpp: ";
@@ -189,7 +175,7 @@ TEST(PlogRollingFileAppender, OpensOnFirstRecordAndWritesHeaderOnlyIntoEmptyFile
                 & (QFile::ReadOwner | QFile::WriteOwner | QFile::ReadOther | QFile::WriteOther),
             QFile::ReadOwner | QFile::WriteOwner | QFile::ReadOther);
     }
-    EXPECT_EQ(readAll(path), QByteArray("\xEF\xBB\xBFheader\none\ntwo\n"));
+    EXPECT_EQ(readFile(path), QByteArray("\xEF\xBB\xBFheader\none\ntwo\n"));
     {
         plog::RollingFileAppender<MessageFormatter, plog::UTF8Converter> appender(
             path.toLocal8Bit().constData());
@@ -197,7 +183,7 @@ TEST(PlogRollingFileAppender, OpensOnFirstRecordAndWritesHeaderOnlyIntoEmptyFile
         third << "three";
         appender.write(third);
     }
-    EXPECT_EQ(readAll(path), QByteArray("\xEF\xBB\xBFheader\none\ntwo\nthree\n"));
+    EXPECT_EQ(readFile(path), QByteArray("\xEF\xBB\xBFheader\none\ntwo\nthree\n"));
 }
 
 TEST(PlogRollingFileAppender, MissingFolderLosesRecordsOnlyUntilItExists)
@@ -214,5 +200,5 @@ TEST(PlogRollingFileAppender, MissingFolderLosesRecordsOnlyUntilItExists)
     plog::Record kept(plog::info);
     kept << "kept";
     appender.write(kept);
-    EXPECT_EQ(readAll(path), QByteArray("\xEF\xBB\xBFheader\nkept\n"));
+    EXPECT_EQ(readFile(path), QByteArray("\xEF\xBB\xBFheader\nkept\n"));
 }

@@ -3,6 +3,7 @@
 #include "QsLogDestConsole.h"
 #include "QsLogDestFile.h"
 
+#include "LogTestUtil.h"
 #include "TestUserDataDir.h"
 
 #include <plog/Log.h>
@@ -17,32 +18,20 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
-#include <cstdio>
 #include <memory>
 #include <thread>
 #include <unistd.h>
 #include <vector>
 
 using namespace QsLogging;
+using logtest::readFile;
+using logtest::StderrCapture;
+using logtest::writeFile;
 
 namespace {
 
 const QByteArray kBom("\xEF\xBB\xBF");
 const char *const kThisFile = "tests/qslog/FileDestinationTest.cpp: ";
-
-QByteArray readFile(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
-}
-
-bool writeFile(const QString &path, const QByteArray &content)
-{
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly | QIODevice::Truncate)
-        && file.write(content) == content.size();
-}
 
 // A line of exactly `bytes` bytes in UTF-8, ending in CR LF.
 QString lineOf(int bytes, char fill = 'x')
@@ -285,52 +274,6 @@ TEST_F(FileDestinationTest, PlogRecordsFromOtherThreadsSurviveRotation)
     for (int i = 0; i < lines; ++i)
         ASSERT_EQ(lineSeen[i], 1) << "line " << i;
 }
-
-namespace {
-
-// Captures what is written to file descriptor 2 while it lives.
-class StderrCapture
-{
-public:
-    StderrCapture()
-    {
-        std::fflush(stderr);
-        saved = ::dup(2);
-        file = std::tmpfile();
-        ::dup2(::fileno(file), 2);
-    }
-    ~StderrCapture()
-    {
-        restore();
-        std::fclose(file);
-    }
-    QByteArray text()
-    {
-        restore();
-        std::rewind(file);
-        QByteArray result;
-        char buffer[4096];
-        size_t n;
-        while ((n = std::fread(buffer, 1, sizeof buffer, file)) > 0)
-            result.append(buffer, static_cast<int>(n));
-        return result;
-    }
-
-private:
-    void restore()
-    {
-        if (saved < 0)
-            return;
-        std::fflush(stderr);
-        ::dup2(saved, 2);
-        ::close(saved);
-        saved = -1;
-    }
-    int saved = -1;
-    std::FILE *file = nullptr;
-};
-
-} // namespace
 
 TEST_F(FileDestinationTest, ConsoleFirstThenFileAsTheProgramSetsThemUp)
 {

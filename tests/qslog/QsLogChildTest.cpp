@@ -1,6 +1,8 @@
 // Built with TEV_CHILD_PROCESS=1 and without the Logger: the statements go to plog.
 #include "QsLog.h"
 
+#include "LogTestUtil.h"
+
 #include <plog/Logger.h>
 
 #include <QThread>
@@ -12,17 +14,7 @@
 
 namespace {
 
-class CaptureAppender : public plog::IAppender
-{
-public:
-    void write(const plog::Record &record) override
-    {
-        severities.push_back(record.getSeverity());
-        messages.push_back(record.getMessage());
-    }
-    std::vector<plog::Severity> severities;
-    std::vector<std::string> messages;
-};
+using logtest::CaptureAppender;
 
 int g_evaluated = 0;
 int evaluated()

@@ -1,70 +1,18 @@
 #include "QsLogDestFile.h"
 
+#include "LogTestUtil.h"
+
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
-#include <cstdio>
-#include <unistd.h>
-
 using namespace QsLogging;
 
-namespace {
-
-bool writeFile(const QString &path, const QByteArray &content)
-{
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly | QIODevice::Truncate)
-        && file.write(content) == content.size();
-}
-
-QByteArray readFile(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
-}
-
-// Captures what is written to file descriptor 2 while it lives.
-class StderrCapture
-{
-public:
-    StderrCapture()
-    {
-        std::fflush(stderr);
-        saved = ::dup(2);
-        file = std::tmpfile();
-        ::dup2(::fileno(file), 2);
-    }
-    ~StderrCapture() { restore(); }
-    QByteArray text()
-    {
-        restore();
-        std::rewind(file);
-        QByteArray result;
-        char buffer[4096];
-        size_t n;
-        while ((n = std::fread(buffer, 1, sizeof buffer, file)) > 0)
-            result.append(buffer, static_cast<int>(n));
-        return result;
-    }
-
-private:
-    void restore()
-    {
-        if (saved < 0)
-            return;
-        std::fflush(stderr);
-        ::dup2(saved, 2);
-        ::close(saved);
-        saved = -1;
-    }
-    int saved = -1;
-    std::FILE *file = nullptr;
-};
-
-} // namespace
+using logtest::readFile;
+using logtest::StderrCapture;
+using logtest::writeFile;
 
 TEST(SizeRotationStrategy, CountsUtf8BytesAndIsFullAtTheMaximum)
 {

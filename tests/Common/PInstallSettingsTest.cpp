@@ -78,7 +78,8 @@ TEST_F(PInstallSettingsTest, MissingKeyOrMissingFileGivesEmpty)
 {
     EXPECT_TRUE(PInstallSettings::value(PInstallKeys::NetTimeServer).isEmpty());
     EXPECT_FALSE(PInstallSettings::contains(PInstallKeys::NetTimeServer));
-    ScopedEnv gone("TEV_SETTINGS_FILE", QFile::encodeName(m_dir.filePath(QStringLiteral("none.ini"))));
+    ScopedEnv gone("TEV_SETTINGS_FILE",
+                   QFile::encodeName(m_dir.filePath(QStringLiteral("none.ini"))));
     EXPECT_TRUE(PInstallSettings::value(PInstallKeys::LogEndpoint).isEmpty());
 }
 

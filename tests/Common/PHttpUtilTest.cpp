@@ -1,0 +1,141 @@
+#include "PHttpUtil.h"
+#include "PUtil.h"
+#include "TestHttpServer.h"
+
+#include <QElapsedTimer>
+#include <QTcpServer>
+
+#include <gtest/gtest.h>
+
+using tevtest::TestHttpReply;
+using tevtest::TestHttpServer;
+
+namespace {
+
+class PHttpUtilTest : public ::testing::Test
+{
+protected:
+    void SetUp() override { ASSERT_TRUE(m_server.start()); }
+
+    TestHttpServer m_server;
+};
+
+// A port on 127.0.0.1 where nothing listens.
+quint16 closedPort()
+{
+    QTcpServer server;
+    server.listen(QHostAddress::LocalHost, 0);
+    return server.serverPort();
+}
+
+} // namespace
+
+TEST_F(PHttpUtilTest, PostSucceedsOnlyFor200)
+{
+    struct Case
+    {
+        int status;
+        QByteArray body;
+        bool ok;
+        QString out;
+    } cases[] = {
+        { 200, "{\"success\":true}", true, "{\"success\":true}" },
+        { 200, "", true, "" },
+        { 200, QByteArray("before\0after", 12), true, "before" },
+        { 200, "\xe4\xb8\xad\xe6\x96\x87", true, QString::fromUtf8("\xe4\xb8\xad\xe6\x96\x87") },
+        { 201, "created", false, "error:0,errorString:Unknown error" },
+        { 204, "", false, "error:0,errorString:Unknown error" },
+    };
+    for (const Case &c : cases) {
+        m_server.setReply("/post", TestHttpReply::text(c.status, c.body));
+        QString out = "unchanged";
+        const bool ok = PHttpUtil::instance()->post(m_server.url("/post"), "{\"a\":1}", out,
+                                                    "application/json", 3000);
+        EXPECT_EQ(ok, c.ok) << c.status;
+        EXPECT_EQ(out, c.out) << c.status;
+    }
+    const auto requests = m_server.requests();
+    ASSERT_FALSE(requests.isEmpty());
+    EXPECT_EQ(requests.first().method, "POST");
+    EXPECT_EQ(requests.first().body, "{\"a\":1}");
+    EXPECT_EQ(requests.first().header("Content-Type"), "application/json");
+}
+
+TEST_F(PHttpUtilTest, ContentTypeOnlyWhenGiven)
+{
+    m_server.setReply("/post", TestHttpReply::text(200, "ok"));
+    QString out;
+    EXPECT_TRUE(PHttpUtil::instance()->post(m_server.url("/post"), "x=1", out, QString(), 3000));
+    EXPECT_TRUE(PHttpUtil::instance()->post(m_server.url("/post"), "x=1", out,
+                                            "text/plain; charset=utf-8", 3000));
+    const auto requests = m_server.requests();
+    ASSERT_EQ(requests.size(), 2);
+    // Qt's HTTP layer puts its own default on every POST with a body that has none.
+    EXPECT_TRUE(!requests.at(0).hasHeader("Content-Type")
+                || requests.at(0).header("Content-Type") == "application/x-www-form-urlencoded");
+    EXPECT_EQ(requests.at(1).header("Content-Type"), "text/plain; charset=utf-8");
+}
+
+TEST_F(PHttpUtilTest, RedirectIsNotFollowed)
+{
+    TestHttpReply redirect = TestHttpReply::text(302, "moved");
+    redirect.headers.append({ "Location", m_server.url("/target").toLatin1() });
+    m_server.setReply("/post", redirect);
+    m_server.setReply("/target", TestHttpReply::text(200, "target"));
+    QString out;
+    EXPECT_FALSE(PHttpUtil::instance()->post(m_server.url("/post"), "", out, QString(), 3000));
+    EXPECT_TRUE(out.startsWith("error:")) << out.toStdString();
+    EXPECT_EQ(m_server.requestCount(), 1);
+}
+
+TEST_F(PHttpUtilTest, NoAnswerEndsAtTheTimeout)
+{
+    TestHttpReply silent;
+    silent.noAnswer = true;
+    m_server.setReply("/silent", silent);
+    QString out;
+    QElapsedTimer clock;
+    clock.start();
+    EXPECT_FALSE(
+        PHttpUtil::instance()->post(m_server.url("/silent"), "{}", out, "application/json", 200));
+    EXPECT_LT(clock.elapsed(), 3000);
+    EXPECT_GE(clock.elapsed(), 150);
+    // Either failure text; an aborted reply normally counts as finished (code 5).
+    EXPECT_TRUE(out == "errorString:http post timeout" || out.startsWith("error:5,"))
+        << out.toStdString();
+
+    clock.restart();
+    EXPECT_EQ(PHttpUtil::instance()->get(m_server.url("/silent"), 200), "");
+    EXPECT_LT(clock.elapsed(), 3000);
+}
+
+TEST_F(PHttpUtilTest, ClosedPortFailsQuickly)
+{
+    const QString url = QStringLiteral("http://127.0.0.1:%1/x").arg(closedPort());
+    QString out;
+    EXPECT_FALSE(PHttpUtil::instance()->post(url, "{}", out, "application/json", 3000));
+    EXPECT_TRUE(out.startsWith("error:1,")) << out.toStdString(); // ConnectionRefusedError
+    EXPECT_EQ(PHttpUtil::instance()->get(url, 1000), "");
+    EXPECT_EQ(PUtil::instance()->getHtml(url), "");
+}
+
+TEST_F(PHttpUtilTest, GetReturnsTheBodyWhateverTheStatus)
+{
+    m_server.setReply("/page", TestHttpReply::html("<p>hello</p>"));
+    m_server.setReply("/missing", TestHttpReply::text(404, "not here"));
+    m_server.setReply("/nul", TestHttpReply::text(200, QByteArray("a\0b", 3)));
+    EXPECT_EQ(PUtil::instance()->getHtml(m_server.url("/page")), "<p>hello</p>");
+    EXPECT_EQ(PHttpUtil::instance()->get(m_server.url("/missing"), 1000), "not here");
+    EXPECT_EQ(PHttpUtil::instance()->get(m_server.url("/nul"), 1000), "a");
+    EXPECT_EQ(m_server.requests().first().method, "GET");
+}
+
+TEST(PHttpUtilLogTest, TextsWithAPasswordAreWithheld)
+{
+    const QString camera
+        = QStringLiteral("{\"success\":true,\"nvrIp\":\"10.0.0.2\",\"nvrUsrName\":\"admin\","
+                         "\"nvrPassword\":\"s3cret\",\"nvrChannel\":34}");
+    EXPECT_FALSE(PHttpUtil::loggableText(camera).contains("s3cret"));
+    EXPECT_FALSE(PHttpUtil::loggableText("user=a&PASSWD=s3cret").contains("s3cret"));
+    EXPECT_EQ(PHttpUtil::loggableText("{\"yoma\":\"KAFQ\"}"), "{\"yoma\":\"KAFQ\"}");
+}

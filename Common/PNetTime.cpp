@@ -122,8 +122,9 @@ void PNetTime::reading()
     }
     const qint64 difference = this->difference();
     QLOG_ERROR() << "the time difference:" << difference << " ms";
-    if (difference > 30000)
+    if (difference > 30000) {
         QLOG_ERROR() << "the time difference more than 30s";
+    }
 
     m_socket->disconnectFromHost();
     m_socket->close();

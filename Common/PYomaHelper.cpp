@@ -50,8 +50,9 @@ bool PYomaHelper::ensureComputed()
         m_yoma = yomaOf(uuid, &m_yomaUrl);
         m_ready.store(true, std::memory_order_release);
     }
-    if (uuid.isEmpty())
+    if (uuid.isEmpty()) {
         QLOG_WARN() << "no hardware UUID could be read; the identifier is that of an empty text";
+    }
     QLOG_TRACE() << "PYomaHelper：" << m_yoma;
     return true;
 }

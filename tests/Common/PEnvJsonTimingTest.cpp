@@ -1,9 +1,10 @@
-#include "CommonTestEnv.h"
+#include "LogCapture.h"
 #include "PEnvUtil.h"
 #include "PJsonUtil.h"
 #include "PStartupTimeConsume.h"
 #include "PStatusMessage.h"
 #include "PUiUtil.h"
+#include "ScopedEnv.h"
 
 #include <QDateTime>
 #include <QJsonArray>
@@ -11,6 +12,8 @@
 #include <QThread>
 
 #include <gtest/gtest.h>
+
+using tevtest::ScopedEnv;
 
 #include <memory>
 #include <vector>
@@ -156,6 +159,41 @@ TEST(PStatusMessageTest, ComposesAndReadsWithTheReadersDefaults)
     EXPECT_EQ(read.status, 0);
     EXPECT_EQ(read.errorDescription, "ok");
     EXPECT_EQ(read.solution, "");
+}
+
+TEST(PUiUtilTest, SendToBreathLightLogsOneTraceLine)
+{
+    LogCapture log;
+    PUiUtil::instance()->sendToBreathLight(5, QStringLiteral("upload failed"), -5,
+                                           QStringLiteral("secret advice"));
+    ASSERT_EQ(log.lines().size(), 1);
+    const QString line = log.lines().first();
+    EXPECT_TRUE(line.startsWith("TRACE")) << line.toStdString();
+    EXPECT_TRUE(line.contains("sendToBreathLight,businessType: 5   problem: \"upload failed\" "
+                              "  status: -5"))
+        << line.toStdString();
+    EXPECT_FALSE(line.contains("secret advice"));
+    EXPECT_EQ(PWinMessageSendUtil::instance(), PWinMessageSendUtil::instance());
+}
+
+TEST(PStartupTimeConsumeTest, LogsOnlyAtTraceAndOnlyOnce)
+{
+    PStartupTimeConsume watch;
+    {
+        LogCapture log(QsLogging::Debug);
+        watch.start();
+        watch.getTimeConsume();
+        EXPECT_TRUE(log.lines().isEmpty());
+    }
+    LogCapture log;
+    watch.start();
+    EXPECT_EQ(log.matching("time_Start:").size(), 1);
+    watch.setStartupTime();
+    EXPECT_EQ(log.matching("time_Start:").size(), 2);
+    EXPECT_EQ(log.matching("time_End:").size(), 1);
+    log.clear();
+    watch.setStartupTime();
+    EXPECT_TRUE(log.lines().isEmpty());
 }
 
 TEST(PStartupTimeConsumeTest, MeasuresOnceOnTheWallClock)

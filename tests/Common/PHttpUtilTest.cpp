@@ -1,4 +1,6 @@
 #include "PHttpUtil.h"
+
+#include "LogCapture.h"
 #include "PUtil.h"
 #include "TestHttpServer.h"
 
@@ -128,6 +130,47 @@ TEST_F(PHttpUtilTest, GetReturnsTheBodyWhateverTheStatus)
     EXPECT_EQ(PHttpUtil::instance()->get(m_server.url("/missing"), 1000), "not here");
     EXPECT_EQ(PHttpUtil::instance()->get(m_server.url("/nul"), 1000), "a");
     EXPECT_EQ(m_server.requests().first().method, "GET");
+}
+
+TEST_F(PHttpUtilTest, ThePasswordOfACameraReplyIsNeverLogged)
+{
+    const QByteArray camera = "{\"success\":true,\"nvrIp\":\"10.0.0.2\",\"nvrUsrName\":\"admin\","
+                              "\"nvrPassword\":\"s3cret\",\"nvrChannel\":34}";
+    m_server.setReply("/fetchCameraInfo", TestHttpReply::text(200, camera, "application/json"));
+    LogCapture log;
+    QString out;
+    ASSERT_TRUE(PHttpUtil::instance()->post(m_server.url("/fetchCameraInfo"),
+                                            "{\"yoma\":\"KAFQMDZST7BIGNAWP30O4X9Y\"}", out,
+                                            "application/json", 3000));
+    EXPECT_EQ(out, QString::fromUtf8(camera)); // the caller gets it whole
+    EXPECT_EQ(log.matching("qurl:").size(), 1);
+    EXPECT_EQ(log.matching("KAFQMDZST7BIGNAWP30O4X9Y").size(), 1);
+    EXPECT_EQ(log.matching("post,response:").size(), 1);
+    EXPECT_TRUE(log.matching("s3cret").isEmpty());
+    EXPECT_EQ(PHttpUtil::instance()->get(m_server.url("/fetchCameraInfo"), 1000),
+              QString::fromUtf8(camera));
+    EXPECT_EQ(log.matching("reply data:").size(), 1);
+    EXPECT_TRUE(log.matching("s3cret").isEmpty());
+}
+
+TEST_F(PHttpUtilTest, FailuresAndTimeoutsAreLogged)
+{
+    TestHttpReply silent;
+    silent.noAnswer = true;
+    m_server.setReply("/silent", silent);
+    m_server.setReply("/missing", TestHttpReply::text(404, "nope"));
+    LogCapture log(QsLogging::Error);
+    QString out;
+    EXPECT_FALSE(PHttpUtil::instance()->post(m_server.url("/silent"), "{}", out, QString(), 150));
+    EXPECT_GE(log.matching(" timeout").size(), 1);
+    EXPECT_TRUE(log.lines().first().contains(m_server.url("/silent")));
+    log.clear();
+    EXPECT_FALSE(PHttpUtil::instance()->post(m_server.url("/missing"), "{}", out, QString(), 3000));
+    ASSERT_EQ(log.lines().size(), 1);
+    EXPECT_TRUE(log.lines().first().contains("http request failed, status: 404 , error: "
+                                             "ContentNotFoundError"))
+        << log.lines().first().toStdString();
+    EXPECT_TRUE(out.startsWith("error:203,")) << out.toStdString();
 }
 
 TEST(PHttpUtilLogTest, TextsWithAPasswordAreWithheld)

@@ -1,6 +1,7 @@
 #include "PNetTime.h"
-#include "CommonTestEnv.h"
+#include "LogCapture.h"
 #include "PNetTimePacket.h"
+#include "ScopedEnv.h"
 
 #include <QDateTime>
 #include <QNetworkDatagram>
@@ -8,6 +9,8 @@
 #include <QUdpSocket>
 
 #include <gtest/gtest.h>
+
+using tevtest::ScopedEnv;
 
 namespace {
 
@@ -153,6 +156,28 @@ TEST(PNetTimeTest, OneExchangeWithALocalServer)
     for (int i = 0; i < 5; ++i)
         QMetaObject::invokeMethod(&clock, "slotOneSec");
     EXPECT_EQ(clock.networkTime().toMSecsSinceEpoch(), kept + 5000);
+}
+
+TEST(PNetTimeTest, OnlyALocalClockAheadIsReported)
+{
+    struct Case
+    {
+        qint64 serverOffsetMs; // server time minus local time
+        bool reported;
+    } cases[] = { { 40000, false }, { -40000, true }, { -1000, false } };
+    for (const Case &c : cases) {
+        NtpResponder server;
+        server.answers = { replyWithTransmitStamp(
+            stampFor(QDateTime::currentMSecsSinceEpoch() + c.serverOffsetMs)) };
+        ScopedEnv setting("TEV_NETTIME_SERVER", server.setting());
+        LogCapture log(QsLogging::Error);
+        PNetTime clock;
+        clock.sync();
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&]() { return !log.matching("the time difference:").isEmpty(); }, 5000));
+        EXPECT_EQ(log.matching("the time difference more than 30s").size(), c.reported ? 1 : 0)
+            << c.serverOffsetMs;
+    }
 }
 
 TEST(PNetTimeTest, TheHourlyTickStartsAnExchange)

@@ -1,5 +1,6 @@
 #include "PYomaHelper.h"
 
+#include "LogCapture.h"
 #include "PlatformHardware.h"
 #include "TestUserDataDir.h"
 
@@ -107,6 +108,24 @@ TEST(PYomaHelperTest, SendYomaAndCalYoma)
     ASSERT_EQ(spy.count(), 3);
     EXPECT_EQ(spy.last().at(0).toString(), "1B2M2Y8ASGQIYEMACZJS+EJ+");
     EXPECT_EQ(helper.init(), 0);
+}
+
+TEST(PYomaHelperTest, LogsTheIdentifierAndAMissingUuid)
+{
+    LogCapture log;
+    PYomaHelper missing([]() { return QString(); });
+    missing.getYoma();
+    EXPECT_EQ(log.matching("no hardware UUID could be read").size(), 1);
+    ASSERT_EQ(log.matching(QString::fromUtf8("PYomaHelper\xef\xbc\x9a")).size(), 1);
+    EXPECT_TRUE(log.lines().last().startsWith("TRACE"));
+    EXPECT_TRUE(log.lines().last().contains("1B2M2Y8ASGQIYEMACZJS+EJ+"));
+
+    log.clear();
+    PYomaHelper found([]() { return QStringLiteral("abc"); });
+    found.getYoma();
+    found.getYoma();
+    EXPECT_TRUE(log.matching("no hardware UUID").isEmpty());
+    EXPECT_EQ(log.matching("KAFQMDZST7BIGNAWP30O4X9Y").size(), 1);
 }
 
 TEST(PYomaHelperTest, TheProcessIdentifierFollowsThePlatformUuid)

@@ -2,6 +2,8 @@
 
 #include <QByteArray>
 
+namespace tevtest {
+
 // Sets an environment variable for the object's lifetime and restores the previous state.
 class ScopedEnv
 {
@@ -26,3 +28,5 @@ private:
     bool m_wasSet;
     QByteArray m_old;
 };
+
+} // namespace tevtest

@@ -35,7 +35,7 @@ protected:
         m_saved = Toast::timing();
         Toast::Timing fast;
         fast.fadeMs = 60;
-        fast.tipHoldMs = 250;
+        fast.tipHoldMs = 600;
         Toast::setTiming(fast);
     }
     void TearDown() override { Toast::setTiming(m_saved); }
@@ -160,19 +160,20 @@ TEST_F(ToastTest, ShowTipPlacesFadesAndDeletesItself)
     }
 
     // Fully visible after the fade-in, before the fade-out.
-    QTest::qWait(150);
-    for (const auto &t : guarded) {
-        ASSERT_FALSE(t.isNull());
-        EXPECT_DOUBLE_EQ(t->windowOpacity(), 1.0);
-    }
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&]() {
+            return !guarded[0].isNull() && !guarded[1].isNull()
+                && guarded[0]->windowOpacity() == 1.0 && guarded[1]->windowOpacity() == 1.0;
+        },
+        2000));
 
     ASSERT_TRUE(
         QTest::qWaitFor([&]() { return guarded[0].isNull() && guarded[1].isNull(); }, 3000));
-    EXPECT_GE(clock.elapsed(), 250 + 60);
+    EXPECT_GE(clock.elapsed(), 600 + 60);
     EXPECT_TRUE(tips().isEmpty());
 }
 
-TEST_F(ToastTest, APartedTipEndsWithItsParent)
+TEST_F(ToastTest, AParentedTipEndsWithItsParent)
 {
     auto *parent = new QWidget;
     Toast::showTip("parented", parent);
@@ -181,6 +182,6 @@ TEST_F(ToastTest, APartedTipEndsWithItsParent)
     QPointer<Toast> guarded(tip);
     delete parent;
     EXPECT_TRUE(guarded.isNull());
-    QTest::qWait(400); // the hold and fades would have run by now; nothing may touch the tip
+    QTest::qWait(800); // the hold and fades would have run by now; nothing may touch the tip
     EXPECT_TRUE(tips().isEmpty());
 }

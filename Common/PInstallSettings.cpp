@@ -21,6 +21,7 @@ const char *const kKnownKeys[] = {
     PInstallKeys::VideoPasswordKey,   PInstallKeys::CookieDomain,
     PInstallKeys::OrganizationDomain, PInstallKeys::ExplorerProgram,
     PInstallKeys::RecoverMp4Tool,     PInstallKeys::FfmpegProgram,
+    PInstallKeys::VideoPlayerProgram,
 };
 } // namespace
 

@@ -58,4 +58,6 @@ inline constexpr const char *OrganizationDomain = "App/OrganizationDomain";
 inline constexpr const char *ExplorerProgram = "Tools/Explorer"; // default "explorer"
 inline constexpr const char *RecoverMp4Tool = "Tools/RecoverMp4"; // default "recover_mp4.exe"
 inline constexpr const char *FfmpegProgram = "Tools/Ffmpeg"; // default "ffmpeg"
+// Outside video player of the browser host (name looked up in PATH, or absolute path).
+inline constexpr const char *VideoPlayerProgram = "Tools/VideoPlayer"; // default "ffplay"
 } // namespace PInstallKeys

@@ -2,6 +2,8 @@
 
 #include "PInstallSettings.h"
 
+#include <QUrl>
+
 QString PEnvUtil::ENV = QStringLiteral("online");
 
 namespace {
@@ -22,7 +24,10 @@ QString baseUrl(const char *scheme, const char *hostKey, const char *portSuffix 
     const QString host = PInstallSettings::value(QLatin1String(hostKey)).trimmed();
     if (host.isEmpty())
         return QString();
-    return QLatin1String(scheme) + QLatin1String("://") + host + QLatin1String(portSuffix);
+    // A host setting that names its own port (a local test server) keeps it.
+    const bool ownPort = QUrl(QLatin1String("//") + host).port() != -1;
+    return QLatin1String(scheme) + QLatin1String("://") + host
+        + QLatin1String(ownPort ? "" : portSuffix);
 }
 
 } // namespace

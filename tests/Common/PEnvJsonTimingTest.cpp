@@ -83,6 +83,17 @@ TEST_F(PEnvUtilTest, OnlyTheThreeExactNamesAreAccepted)
     }
 }
 
+// A host setting with its own port (a local test server) keeps it instead of 7001.
+TEST_F(PEnvUtilTest, HostSettingWithItsOwnPort)
+{
+    ScopedEnv daily("TEV_SERVERS_VARLOHOSTDAILY", "127.0.0.1:40123");
+    ScopedEnv online("TEV_SERVERS_VARLOHOSTONLINE", "wms.test:8443");
+    PEnvUtil::setEnv(QStringLiteral("daily"));
+    EXPECT_EQ(PEnvUtil::getVarloUrl(), "http://127.0.0.1:40123");
+    PEnvUtil::setEnv(QStringLiteral("online"));
+    EXPECT_EQ(PEnvUtil::getVarloUrl(), "https://wms.test:8443");
+}
+
 TEST_F(PEnvUtilTest, MissingSettingsGiveEmptyValues)
 {
     ScopedEnv noHost("TEV_SERVERS_VARLOHOSTONLINE", "");

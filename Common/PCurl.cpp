@@ -1,0 +1,466 @@
+#include "PCurl.h"
+
+#include "PUiUtil.h"
+#include "QsLog.h"
+
+#include <QDebug>
+#include <QDir>
+#include <QFile>
+#include <QThread>
+
+namespace {
+
+// Collects the reply bytes of post and get; they are decoded once the transfer is over, so a
+// character split between two pieces stays whole.
+size_t req_reply_post(void *data, size_t size, size_t count, void *userData)
+{
+    const size_t bytes = size * count;
+    static_cast<QByteArray *>(userData)->append(static_cast<const char *>(data),
+                                                static_cast<int>(bytes));
+    return bytes;
+}
+
+void appendReply(QString &response, const QByteArray &bytes)
+{
+    const int end = bytes.indexOf('\0');
+    response += QString::fromUtf8(end < 0 ? bytes : bytes.left(end));
+}
+
+// The folder of a local file path; empty when the path names no folder.
+QString folderOf(const QString &localFilePath)
+{
+    const int slash = localFilePath.lastIndexOf(QLatin1Char('/'));
+    return slash < 0 ? QString() : localFilePath.left(slash);
+}
+
+bool ensureFolder(const QString &folder)
+{
+    return folder.isEmpty() || QDir(folder).exists() || QDir().mkpath(folder);
+}
+
+// Opens the target file of a download for writing, creating its folder first; logs every
+// problem after the operation's prefix.
+bool openDownloadTarget(QFile &file, const QString &prefix)
+{
+    const QString path = file.fileName();
+    if (QFile::exists(path)) {
+        QLOG_ERROR() << prefix + QStringLiteral("本地文件已存在，将会被覆盖：") << path;
+    }
+    const QString folder = folderOf(path);
+    if (!ensureFolder(folder)) {
+        QLOG_ERROR() << prefix + QStringLiteral("创建本地文件夹失败：") << folder;
+        return false;
+    }
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+        QLOG_ERROR() << prefix + QStringLiteral("本地文件新建失败：") << path;
+        return false;
+    }
+    return true;
+}
+
+// Fills the out texts of a failed download transfer and logs it.
+void failDownload(const QString &prefix, CURLcode res, const QString &localFilePath,
+                  const QString &remote, QString &errCode, QString &errText)
+{
+    errCode = QString::number(res);
+    errText = PCurl::enum_to_QString(res);
+    QLOG_ERROR() << prefix + QStringLiteral("文件下载失败：") << static_cast<int>(res) << ", "
+                 << errText << QStringLiteral("，localpath：") << localFilePath
+                 << QStringLiteral("，remotePath") << remote;
+}
+
+// Number of libcurl result codes named by the table below (0 to 92).
+constexpr unsigned kNamedCodes = 93;
+
+const char *const kCodeNames[kNamedCodes] = {
+    "CURLE_OK",
+    "CURLE_UNSUPPORTED_PROTOCOL",
+    "CURLE_FAILED_INIT",
+    "CURLE_URL_MALFORMAT",
+    "CURLE_NOT_BUILT_IN",
+    "CURLE_COULDNT_RESOLVE_PROXY",
+    "CURLE_COULDNT_RESOLVE_HOST",
+    "CURLE_COULDNT_CONNECT",
+    "CURLE_WEIRD_SERVER_REPLY",
+    "CURLE_REMOTE_ACCESS_DENIED",
+    "CURLE_FTP_ACCEPT_FAILED",
+    "CURLE_FTP_WEIRD_PASS_REPLY",
+    "CURLE_FTP_ACCEPT_TIMEOUT",
+    "CURLE_FTP_WEIRD_PASV_REPLY",
+    "CURLE_FTP_WEIRD_227_FORMAT",
+    "CURLE_FTP_CANT_GET_HOST",
+    "CURLE_HTTP2",
+    "CURLE_FTP_COULDNT_SET_TYPE",
+    "CURLE_PARTIAL_FILE",
+    "CURLE_FTP_COULDNT_RETR_FILE",
+    "CURLE_OBSOLETE20",
+    "CURLE_QUOTE_ERROR",
+    "CURLE_HTTP_RETURNED_ERROR",
+    "CURLE_WRITE_ERROR",
+    "CURLE_OBSOLETE24",
+    "CURLE_UPLOAD_FAILED",
+    "CURLE_READ_ERROR",
+    "CURLE_OUT_OF_MEMORY",
+    "CURLE_OPERATION_TIMEDOUT",
+    "CURLE_OBSOLETE29",
+    "CURLE_FTP_PORT_FAILED",
+    "CURLE_FTP_COULDNT_USE_REST",
+    "CURLE_OBSOLETE32",
+    "CURLE_RANGE_ERROR",
+    "CURLE_HTTP_POST_ERROR",
+    "CURLE_SSL_CONNECT_ERROR",
+    "CURLE_BAD_DOWNLOAD_RESUME",
+    "CURLE_FILE_COULDNT_READ_FILE",
+    "CURLE_LDAP_CANNOT_BIND",
+    "CURLE_LDAP_SEARCH_FAILED",
+    "CURLE_OBSOLETE40",
+    "CURLE_FUNCTION_NOT_FOUND",
+    "CURLE_ABORTED_BY_CALLBACK",
+    "CURLE_BAD_FUNCTION_ARGUMENT",
+    "CURLE_OBSOLETE44",
+    "CURLE_INTERFACE_FAILED",
+    "CURLE_OBSOLETE46",
+    "CURLE_TOO_MANY_REDIRECTS",
+    "CURLE_UNKNOWN_OPTION",
+    "CURLE_TELNET_OPTION_SYNTAX",
+    "CURLE_OBSOLETE50",
+    "INVALID ENUM",
+    "CURLE_GOT_NOTHING",
+    "CURLE_SSL_ENGINE_NOTFOUND",
+    "CURLE_SSL_ENGINE_SETFAILED",
+    "CURLE_SEND_ERROR",
+    "CURLE_RECV_ERROR",
+    "CURLE_OBSOLETE57",
+    "CURLE_SSL_CERTPROBLEM",
+    "CURLE_SSL_CIPHER",
+    "CURLE_PEER_FAILED_VERIFICATION",
+    "CURLE_BAD_CONTENT_ENCODING",
+    "CURLE_LDAP_INVALID_URL",
+    "CURLE_FILESIZE_EXCEEDED",
+    "CURLE_USE_SSL_FAILED",
+    "CURLE_SEND_FAIL_REWIND",
+    "CURLE_SSL_ENGINE_INITFAILED",
+    "CURLE_LOGIN_DENIED",
+    "CURLE_TFTP_NOTFOUND",
+    "CURLE_TFTP_PERM",
+    "CURLE_REMOTE_DISK_FULL",
+    "CURLE_TFTP_ILLEGAL",
+    "CURLE_TFTP_UNKNOWNID",
+    "CURLE_REMOTE_FILE_EXISTS",
+    "CURLE_TFTP_NOSUCHUSER",
+    "CURLE_CONV_FAILED",
+    "CURLE_CONV_REQD",
+    "CURLE_SSL_CACERT_BADFILE",
+    "CURLE_REMOTE_FILE_NOT_FOUND",
+    "CURLE_SSH",
+    "CURLE_SSL_SHUTDOWN_FAILED",
+    "CURLE_AGAIN",
+    "CURLE_SSL_CRL_BADFILE",
+    "CURLE_SSL_ISSUER_ERROR",
+    "CURLE_FTP_PRET_FAILED",
+    "CURLE_RTSP_CSEQ_ERROR",
+    "CURLE_RTSP_SESSION_ERROR",
+    "CURLE_FTP_BAD_FILE_LIST",
+    "CURLE_CHUNK_FAILED",
+    "CURLE_NO_CONNECTION_AVAILABLE",
+    "CURLE_SSL_PINNEDPUBKEYNOTMATCH",
+    "CURLE_SSL_INVALIDCERTSTATUS",
+    "CURLE_HTTP2_STREAM",
+};
+
+// Status message of a failed FTP upload: problem text and status per result code.
+void reportUploadFailure(CURLcode code)
+{
+    QString problem;
+    int status;
+    switch (code) {
+    case CURLE_COULDNT_CONNECT:
+        problem = QStringLiteral("FTP IP地址设置有误，请正确输入");
+        status = 7;
+        break;
+    case CURLE_UPLOAD_FAILED:
+        problem = QStringLiteral("FTP上传失败，请联系仓IT检查FTP服务读写权限设置");
+        status = 25;
+        break;
+    case CURLE_LOGIN_DENIED:
+        problem = QStringLiteral("FTP用户名、密码错误，请正确输入");
+        status = 67;
+        break;
+    default:
+        problem = PCurl::enum_to_QString(code);
+        status = -5;
+        break;
+    }
+    PUiUtil::instance()->sendToBreathLight(5, problem, status, QString());
+}
+
+PCurlGlobalIniter curlGlobalIniter;
+
+} // namespace
+
+PCurl::PCurl(QObject *parent) : QObject(parent), m_curl(curl_easy_init())
+{
+    if (!m_curl) {
+        QLOG_ERROR() << QStringLiteral("PCurl，curl_easy_init初始化失败！");
+    }
+    QLOG_ERROR() << "libcurl version: " << curl_version_info(CURLVERSION_NOW)->version;
+}
+
+PCurl::~PCurl()
+{
+    qDebug().nospace().noquote() << "[" << QThread::currentThreadId() << "] "
+                                 << QStringLiteral("PCurl，析构");
+    if (m_curl)
+        curl_easy_cleanup(m_curl);
+}
+
+// Method, upload, body, header list, credentials and callback data of an earlier call never
+// carry over: every operation starts from a plain GET without data pointers.
+void PCurl::resetCallOptions()
+{
+    // Clearing the body selects POST inside libcurl, so the method is set after it.
+    curl_easy_setopt(m_curl, CURLOPT_POSTFIELDS, static_cast<const char *>(nullptr));
+    curl_easy_setopt(m_curl, CURLOPT_POSTFIELDSIZE, -1L);
+    curl_easy_setopt(m_curl, CURLOPT_UPLOAD, 0L);
+    curl_easy_setopt(m_curl, CURLOPT_HTTPGET, 1L);
+    curl_easy_setopt(m_curl, CURLOPT_INFILESIZE_LARGE, static_cast<curl_off_t>(-1));
+    curl_easy_setopt(m_curl, CURLOPT_HTTPHEADER, static_cast<curl_slist *>(nullptr));
+    curl_easy_setopt(m_curl, CURLOPT_USERPWD, static_cast<const char *>(nullptr));
+    curl_easy_setopt(m_curl, CURLOPT_READFUNCTION, static_cast<curl_read_callback>(nullptr));
+    curl_easy_setopt(m_curl, CURLOPT_READDATA, static_cast<void *>(nullptr));
+    curl_easy_setopt(m_curl, CURLOPT_WRITEFUNCTION, static_cast<curl_write_callback>(nullptr));
+    curl_easy_setopt(m_curl, CURLOPT_WRITEDATA, static_cast<void *>(nullptr));
+}
+
+CURLcode PCurl::post(const QString &url, const QString &header, const QString &body,
+                     QString &response)
+{
+    const QByteArray urlBytes = url.toUtf8();
+    const QByteArray headerBytes = header.toUtf8();
+    const QByteArray bodyBytes = body.toUtf8();
+    if (!m_curl)
+        return CURLE_FAILED_INIT;
+
+    resetCallOptions();
+    curl_slist *headers = nullptr;
+    if (!headerBytes.isEmpty())
+        headers = curl_slist_append(nullptr, headerBytes.constData());
+
+    QByteArray reply;
+    curl_easy_setopt(m_curl, CURLOPT_URL, urlBytes.constData());
+    curl_easy_setopt(m_curl, CURLOPT_SSL_VERIFYPEER, 1L);
+    curl_easy_setopt(m_curl, CURLOPT_SSL_VERIFYHOST, 2L);
+    curl_easy_setopt(m_curl, CURLOPT_VERBOSE, 0L);
+    curl_easy_setopt(m_curl, CURLOPT_READFUNCTION, static_cast<curl_read_callback>(nullptr));
+    curl_easy_setopt(m_curl, CURLOPT_WRITEFUNCTION, req_reply_post);
+    curl_easy_setopt(m_curl, CURLOPT_WRITEDATA, &reply);
+    curl_easy_setopt(m_curl, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(m_curl, CURLOPT_HEADER, 0L);
+    curl_easy_setopt(m_curl, CURLOPT_HTTPHEADER, headers);
+    curl_easy_setopt(m_curl, CURLOPT_CONNECTTIMEOUT, 30L);
+    curl_easy_setopt(m_curl, CURLOPT_TIMEOUT, 30L);
+    curl_easy_setopt(m_curl, CURLOPT_POST, 1L);
+    curl_easy_setopt(m_curl, CURLOPT_POSTFIELDS, bodyBytes.constData());
+    curl_easy_setopt(m_curl, CURLOPT_POSTFIELDSIZE, static_cast<long>(bodyBytes.size()));
+
+    const CURLcode res = curl_easy_perform(m_curl);
+    curl_slist_free_all(headers);
+    curl_easy_setopt(m_curl, CURLOPT_HTTPHEADER, static_cast<curl_slist *>(nullptr));
+    curl_easy_setopt(m_curl, CURLOPT_POSTFIELDS, static_cast<const char *>(nullptr));
+    curl_easy_setopt(m_curl, CURLOPT_WRITEDATA, static_cast<void *>(nullptr));
+    appendReply(response, reply);
+    return res;
+}
+
+CURLcode PCurl::get(const QString &url, QString &response, int timeoutSec)
+{
+    const QByteArray urlBytes = url.toUtf8();
+    if (!m_curl)
+        return CURLE_FAILED_INIT;
+
+    resetCallOptions();
+    QByteArray reply;
+    curl_easy_setopt(m_curl, CURLOPT_URL, urlBytes.constData());
+    curl_easy_setopt(m_curl, CURLOPT_SSL_VERIFYPEER, 1L);
+    curl_easy_setopt(m_curl, CURLOPT_SSL_VERIFYHOST, 2L);
+    curl_easy_setopt(m_curl, CURLOPT_VERBOSE, 0L);
+    curl_easy_setopt(m_curl, CURLOPT_READFUNCTION, static_cast<curl_read_callback>(nullptr));
+    curl_easy_setopt(m_curl, CURLOPT_WRITEFUNCTION, req_reply_post);
+    curl_easy_setopt(m_curl, CURLOPT_WRITEDATA, &reply);
+    curl_easy_setopt(m_curl, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(m_curl, CURLOPT_HEADER, 0L);
+    curl_easy_setopt(m_curl, CURLOPT_CONNECTTIMEOUT, static_cast<long>(timeoutSec));
+    curl_easy_setopt(m_curl, CURLOPT_TIMEOUT, static_cast<long>(timeoutSec));
+    curl_easy_setopt(m_curl, CURLOPT_POST, 0L);
+
+    const CURLcode res = curl_easy_perform(m_curl);
+    curl_easy_setopt(m_curl, CURLOPT_WRITEDATA, static_cast<void *>(nullptr));
+    appendReply(response, reply);
+    return res;
+}
+
+bool PCurl::ftpUpload(QString &localFilePath, QString &remoteFilePath, QString &user,
+                      QString &password, QString &errCode, QString &errText)
+{
+    if (!m_curl) {
+        QLOG_ERROR() << QStringLiteral("PCurl::ftpUpload，curl未能初始化！");
+        return false;
+    }
+    QFile file(localFilePath);
+    if (!file.exists()) {
+        QLOG_ERROR() << QStringLiteral("PCurl::ftpUpload，本地文件不存在：") << localFilePath;
+        return false;
+    }
+    if (!file.open(QIODevice::ReadOnly)) {
+        QLOG_ERROR() << QStringLiteral("PCurl::ftpUpload，本地文件打开失败：") << localFilePath;
+        return false;
+    }
+    const QByteArray remote = remoteFilePath.toLatin1();
+    const QByteArray credentials = QStringLiteral("%1:%2").arg(user, password).toLatin1();
+
+    resetCallOptions();
+    curl_easy_setopt(m_curl, CURLOPT_URL, remote.constData());
+    curl_easy_setopt(m_curl, CURLOPT_USERPWD, credentials.constData());
+    curl_easy_setopt(m_curl, CURLOPT_UPLOAD, 1L);
+    curl_easy_setopt(m_curl, CURLOPT_FTP_CREATE_MISSING_DIRS, 1L);
+    curl_easy_setopt(m_curl, CURLOPT_READDATA, static_cast<void *>(&file));
+    curl_easy_setopt(m_curl, CURLOPT_INFILESIZE_LARGE, static_cast<curl_off_t>(file.size()));
+    curl_easy_setopt(m_curl, CURLOPT_READFUNCTION, &PCurl::curlReadFunction);
+
+    const CURLcode res = curl_easy_perform(m_curl);
+    curl_easy_setopt(m_curl, CURLOPT_READDATA, static_cast<void *>(nullptr));
+    file.close();
+
+    if (res != CURLE_OK) {
+        QLOG_ERROR() << QStringLiteral("PCurl::ftpUpload，文件上传失败：") << static_cast<int>(res)
+                     << QStringLiteral("，localpath：") << localFilePath
+                     << QStringLiteral("，remotePath") << remoteFilePath;
+        errCode = QString::number(res);
+        errText = enum_to_QString(res);
+        reportUploadFailure(res);
+        return false;
+    }
+    QLOG_ERROR() << QStringLiteral("PCurl::ftpUpload，文件上传成功. localFilePath: ")
+                 << localFilePath << ", remoteFilePath: " << remoteFilePath;
+    return true;
+}
+
+bool PCurl::ftpDownload(QString &localFilePath, QString &remoteFilePath, QString &userPwd,
+                        QString &errCode, QString &errText)
+{
+    QLOG_ERROR() << "ftpDownload start";
+    if (!m_curl) {
+        QLOG_ERROR() << QStringLiteral("PCurl::ftpDownload，curl未能初始化！");
+        return false;
+    }
+    QFile file(localFilePath);
+    if (!openDownloadTarget(file, QStringLiteral("PCurl::ftpDownload，")))
+        return false;
+    const QByteArray remote = remoteFilePath.toLatin1();
+    const QByteArray credentials = userPwd.toLatin1();
+
+    resetCallOptions();
+    curl_easy_setopt(m_curl, CURLOPT_URL, remote.constData());
+    curl_easy_setopt(m_curl, CURLOPT_USERPWD, credentials.constData());
+    curl_easy_setopt(m_curl, CURLOPT_UPLOAD, 0L);
+    curl_easy_setopt(m_curl, CURLOPT_WRITEDATA, static_cast<void *>(&file));
+    curl_easy_setopt(m_curl, CURLOPT_WRITEFUNCTION, &PCurl::curlWriteFunction);
+
+    const CURLcode res = curl_easy_perform(m_curl);
+    curl_easy_setopt(m_curl, CURLOPT_WRITEDATA, static_cast<void *>(nullptr));
+    file.close();
+
+    if (res != CURLE_OK) {
+        failDownload(QStringLiteral("PCurl::ftpDownload，"), res, localFilePath, remoteFilePath,
+                     errCode, errText);
+        return false;
+    }
+    QLOG_ERROR() << QStringLiteral("PCurl::ftpDownload，文件下载成功. localFilePath: ")
+                 << localFilePath << ", remoteFilePath: " << remoteFilePath;
+    return true;
+}
+
+bool PCurl::httpDownload(const QString &localFilePath, const QString &url, const QString &jsonBody,
+                         QString &errCode, QString &errText, bool post)
+{
+    const QByteArray body = jsonBody.toUtf8();
+    if (!m_curl) {
+        QLOG_ERROR() << QStringLiteral("PCurl::httpDownload,curl未能初始化！");
+        return false;
+    }
+    QFile file(localFilePath);
+    if (!openDownloadTarget(file, QStringLiteral("PCurl::httpDownload,")))
+        return false;
+    const QByteArray urlBytes = url.toLatin1();
+
+    resetCallOptions();
+    curl_slist *headers = nullptr;
+    curl_easy_setopt(m_curl, CURLOPT_URL, urlBytes.constData());
+    if (post) {
+        headers = curl_slist_append(nullptr, "Content-Type:application/json;charset=UTF-8");
+        curl_easy_setopt(m_curl, CURLOPT_HTTPHEADER, headers);
+        curl_easy_setopt(m_curl, CURLOPT_POST, 1L);
+        curl_easy_setopt(m_curl, CURLOPT_POSTFIELDS, body.constData());
+    }
+    curl_easy_setopt(m_curl, CURLOPT_WRITEDATA, static_cast<void *>(&file));
+    curl_easy_setopt(m_curl, CURLOPT_WRITEFUNCTION, &PCurl::curlWriteFunction);
+
+    const CURLcode res = curl_easy_perform(m_curl);
+    long httpCode = 0;
+    curl_easy_getinfo(m_curl, CURLINFO_RESPONSE_CODE, &httpCode);
+    file.close();
+    curl_slist_free_all(headers);
+    curl_easy_setopt(m_curl, CURLOPT_HTTPHEADER, static_cast<curl_slist *>(nullptr));
+    curl_easy_setopt(m_curl, CURLOPT_POSTFIELDS, static_cast<const char *>(nullptr));
+    curl_easy_setopt(m_curl, CURLOPT_WRITEDATA, static_cast<void *>(nullptr));
+
+    if (res != CURLE_OK) {
+        failDownload(QStringLiteral("PCurl::httpDownload,"), res, localFilePath, url, errCode,
+                     errText);
+        return false;
+    }
+    if (httpCode == 200) {
+        QLOG_TRACE() << QStringLiteral("PCurl::httpDownload,文件下载成功：") << url;
+        return true;
+    }
+    errCode = QString::number(httpCode);
+    errText = QStringLiteral("Bad Request");
+    QLOG_TRACE() << QStringLiteral("PCurl::httpDownload,文件下载失败：") << url
+                 << ",http_code:" << errCode << ",res:" << static_cast<int>(res)
+                 << ",jsonBody:" << jsonBody;
+    return false;
+}
+
+QString PCurl::enum_to_QString(CURLcode code)
+{
+    const unsigned index = static_cast<unsigned>(code);
+    if (index >= kNamedCodes)
+        return QStringLiteral("INVALID ENUM");
+    return QString::fromLatin1(kCodeNames[index]);
+}
+
+size_t PCurl::curlReadFunction(void *buffer, size_t size, size_t count, void *userData)
+{
+    const qint64 read = static_cast<QIODevice *>(userData)->read(static_cast<char *>(buffer),
+                                                                 static_cast<qint64>(size * count));
+    return read < 0 ? CURL_READFUNC_ABORT : static_cast<size_t>(read);
+}
+
+size_t PCurl::curlWriteFunction(void *data, size_t size, size_t count, void *userData)
+{
+    const qint64 written = static_cast<QIODevice *>(userData)->write(
+        static_cast<const char *>(data), static_cast<qint64>(size * count));
+    return written < 0 ? 0 : static_cast<size_t>(written);
+}
+
+PCurlGlobalIniter::PCurlGlobalIniter()
+{
+    qDebug() << "curl_global_init";
+    curl_global_init(CURL_GLOBAL_ALL);
+}
+
+PCurlGlobalIniter::~PCurlGlobalIniter()
+{
+    qDebug() << "curl_global_cleanup";
+    curl_global_cleanup();
+}

@@ -1,0 +1,53 @@
+#pragma once
+
+#include <QObject>
+#include <QString>
+
+#include <curl/curl.h>
+
+#include <cstddef>
+
+// Blocking libcurl transfers on one easy handle, run on the calling thread. One object must be
+// used by one thread at a time.
+class PCurl : public QObject
+{
+    Q_OBJECT
+public:
+    explicit PCurl(QObject *parent = nullptr);
+    ~PCurl() override;
+
+    // HTTP POST of body (UTF-8) with one extra header line (none when empty). The reply body is
+    // appended to response. Connect and total time-out 30 s. An HTTP error status is no error.
+    CURLcode post(const QString &url, const QString &header, const QString &body,
+                  QString &response);
+    // Plain HTTP GET; the reply body is appended to response.
+    CURLcode get(const QString &url, QString &response, int timeoutSec);
+
+    bool ftpUpload(QString &localFilePath, QString &remoteFilePath, QString &user,
+                   QString &password, QString &errCode, QString &errText);
+    bool ftpDownload(QString &localFilePath, QString &remoteFilePath, QString &userPwd,
+                     QString &errCode, QString &errText);
+    // GET (or, with post, a JSON POST) into a file; only HTTP status 200 is success.
+    bool httpDownload(const QString &localFilePath, const QString &url, const QString &jsonBody,
+                      QString &errCode, QString &errText, bool post);
+
+    // Enumerator name of a result code, from a fixed table; "INVALID ENUM" outside it.
+    static QString enum_to_QString(CURLcode code);
+
+    static size_t curlReadFunction(void *buffer, size_t size, size_t count, void *userData);
+    static size_t curlWriteFunction(void *data, size_t size, size_t count, void *userData);
+
+private:
+    void resetCallOptions();
+
+    CURL *m_curl = nullptr;
+};
+
+// Initialises libcurl before main and cleans it up at exit (one static instance).
+class PCurlGlobalIniter : public QObject
+{
+    Q_OBJECT
+public:
+    PCurlGlobalIniter();
+    ~PCurlGlobalIniter() override;
+};

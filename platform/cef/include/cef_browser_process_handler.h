@@ -1,0 +1,27 @@
+#pragma once
+
+// Callbacks of the browser process.
+
+#include "include/cef_base.h"
+#include "include/cef_command_line.h"
+
+#include <cstdint>
+
+class CefListValue;
+
+class CefPrintHandler : public virtual CefBaseRefCounted
+{
+};
+
+class CefBrowserProcessHandler : public virtual CefBaseRefCounted
+{
+public:
+    // After the engine has started (called from CefInitialize, on the UI thread).
+    virtual void OnContextInitialized() { }
+    // Before a child process is started, with its command line.
+    virtual void OnBeforeChildProcessLaunch(CefRefPtr<CefCommandLine> command_line) { }
+    // A new renderer process is about to start; extra_info travels to it.
+    virtual void OnRenderProcessThreadCreated(CefRefPtr<CefListValue> extra_info) { }
+    virtual CefRefPtr<CefPrintHandler> GetPrintHandler() { return nullptr; }
+    virtual void OnScheduleMessagePumpWork(int64_t delay_ms) { }
+};

@@ -1,0 +1,186 @@
+// Loading, navigation decisions and load errors of real pages.
+
+#include "EngineTestSupport.h"
+#include "TestHttpServer.h"
+
+#include <gtest/gtest.h>
+
+using namespace enginetest;
+using tevtest::TestHttpReply;
+using tevtest::TestHttpServer;
+
+namespace {
+
+class EngineLoad : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(server.start());
+        server.setReply("/ok",
+                        TestHttpReply::html("<html><head><title>Fine</title></head>"
+                                            "<body>fine</body></html>"));
+        server.setReply(
+            "/links",
+            TestHttpReply::html("<html><body><a id='v' href='varlo://native/abc'>v</a>"
+                                "<a id='c' href='chirratalk://chat?x=1'>c</a></body></html>"));
+        client = new RecordingClient;
+    }
+    void TearDown() override { closeAll(client); }
+
+    // Runs script in the page and waits until pred holds.
+    void run(CefRefPtr<CefBrowser> b, const QString &script)
+    {
+        b->GetMainFrame()->ExecuteJavaScript(script, CefString(), 0);
+    }
+
+    TestHttpServer server;
+    CefRefPtr<RecordingClient> client;
+};
+
+struct StatusCase
+{
+    const char *path;
+    int status;
+};
+
+TEST_F(EngineLoad, LoadEndCarriesTheHttpStatus)
+{
+    server.setReply("/missing",
+                    TestHttpReply::text(404, "<html><title>Gone</title></html>", "text/html"));
+    server.setReply("/boom", TestHttpReply::text(500, "<html>boom</html>", "text/html"));
+    const StatusCase cases[] = { { "/ok", 200 }, { "/missing", 404 }, { "/boom", 500 } };
+    CefRefPtr<CefBrowser> b = createBrowser(client, server.url("/ok"));
+    ASSERT_TRUE(b);
+    for (const StatusCase &c : cases) {
+        SCOPED_TRACE(c.path);
+        client->loadEnds.clear();
+        client->events.clear();
+        b->GetMainFrame()->LoadURL(server.url(QString::fromLatin1(c.path)));
+        ASSERT_TRUE(waitFor([&] { return client->count("loading:0") == 1; }));
+        ASSERT_EQ(client->loadEnds.size(), 1u);
+        EXPECT_EQ(client->loadEnds[0], c.status);
+        EXPECT_TRUE(client->loadErrors.empty());
+        EXPECT_EQ(client->events,
+                  QStringList({ "beforeBrowse", "loading:1", "loadStart",
+                                QStringLiteral("loadEnd:%1").arg(c.status), "loading:0" }));
+        EXPECT_TRUE(b->HasDocument());
+    }
+    EXPECT_EQ(b->GetMainFrame()->GetURL().toQString(), server.url("/boom"));
+    EXPECT_TRUE(b->CanGoBack());
+    EXPECT_FALSE(b->CanGoForward());
+}
+
+TEST_F(EngineLoad, FirstPageLoadsAfterOnAfterCreated)
+{
+    CefRefPtr<CefBrowser> b = createBrowser(client, server.url("/ok"));
+    ASSERT_TRUE(b);
+    ASSERT_TRUE(waitFor([&] { return !client->loadEnds.empty(); }));
+    ASSERT_GE(client->events.size(), 2);
+    EXPECT_EQ(client->events[0], QStringLiteral("created:%1").arg(b->GetIdentifier()));
+    EXPECT_EQ(client->events[1], QStringLiteral("beforeBrowse"));
+    EXPECT_TRUE(waitFor([&] { return client->titles.contains("Fine"); }));
+    EXPECT_EQ(client->addresses.value(0), server.url("/ok"));
+    EXPECT_FALSE(b->IsPopup());
+    EXPECT_FALSE(b->IsLoading());
+}
+
+struct ErrorCase
+{
+    const char *name;
+    QString url;
+    int code;
+    const char *text;
+};
+
+TEST_F(EngineLoad, FailedLoadsReportTheNetErrorAndTheErrorPageTitle)
+{
+    TestHttpServer closed;
+    ASSERT_TRUE(closed.start());
+    const QString refused = closed.url("/nothing");
+    closed.stop();
+    const ErrorCase cases[] = {
+        { "refused", refused, -102, "net::ERR_CONNECTION_REFUSED" },
+        { "unknown host", "http://no-such-host.invalid/", -105, "net::ERR_NAME_NOT_RESOLVED" },
+    };
+    CefRefPtr<CefBrowser> b = createBrowser(client, server.url("/ok"));
+    ASSERT_TRUE(b);
+    ASSERT_TRUE(waitFor([&] { return client->count("loading:0") == 1; }));
+    for (const ErrorCase &c : cases) {
+        SCOPED_TRACE(c.name);
+        client->loadErrors.clear();
+        client->loadEnds.clear();
+        client->titles.clear();
+        client->events.clear();
+        b->GetMainFrame()->LoadURL(c.url);
+        ASSERT_TRUE(waitFor([&] { return client->count("loading:0") == 1; }));
+        ASSERT_EQ(client->loadErrors.size(), 1u);
+        EXPECT_EQ(client->loadErrors[0].code, c.code);
+        EXPECT_EQ(client->loadErrors[0].text, QString::fromLatin1(c.text));
+        EXPECT_EQ(client->loadErrors[0].url, c.url);
+        EXPECT_TRUE(client->loadEnds.empty());
+        ASSERT_FALSE(client->titles.isEmpty());
+        EXPECT_TRUE(client->titles.last().startsWith("chrome-error://"))
+            << client->titles.join(",").toStdString();
+    }
+}
+
+TEST_F(EngineLoad, LoadStringShowsTheDocumentUnderTheGivenAddress)
+{
+    CefRefPtr<CefBrowser> b = createBrowser(client, server.url("/ok"));
+    ASSERT_TRUE(b);
+    ASSERT_TRUE(waitFor([&] { return client->count("loading:0") == 1; }));
+    client->events.clear();
+    client->loadEnds.clear();
+    const QString address = server.url("/shown-here");
+    b->GetMainFrame()->LoadString("<html><body><h2>Failed to load</h2></body></html>", address);
+    ASSERT_TRUE(waitFor([&] { return client->count("loading:0") == 1; }));
+    EXPECT_EQ(client->loadEnds, std::vector<int>({ 200 }));
+    EXPECT_EQ(b->GetMainFrame()->GetURL().toQString(), address);
+    EXPECT_EQ(client->addresses.last(), address);
+    for (const QString &a : client->addresses)
+        EXPECT_FALSE(a.startsWith("data:")) << a.toStdString();
+    for (const QString &t : client->titles)
+        EXPECT_FALSE(t.startsWith("data:")) << t.toStdString();
+    EXPECT_EQ(requestsFor(server, "/shown-here"), 0) << "the string is not fetched from the server";
+}
+
+TEST_F(EngineLoad, CustomSchemeLinksReachOnBeforeBrowse)
+{
+    client->cancelNavigation = [](const QString &url) { return url.startsWith("varlo://"); };
+    CefRefPtr<CefBrowser> b = createBrowser(client, server.url("/links"));
+    ASSERT_TRUE(b);
+    ASSERT_TRUE(waitFor([&] { return client->count("loading:0") == 1; }));
+    const QString before = b->GetMainFrame()->GetURL().toQString();
+
+    // Cancelled by the handler: ERR_ABORTED, the page stays.
+    client->loadErrors.clear();
+    run(b, "document.getElementById('v').click()");
+    ASSERT_TRUE(waitFor([&] { return !client->loadErrors.empty(); }));
+    EXPECT_EQ(client->beforeBrowse.last(), QStringLiteral("varlo://native/abc"));
+    EXPECT_EQ(client->loadErrors[0].code, -3);
+    EXPECT_EQ(b->GetMainFrame()->GetURL().toQString(), before);
+
+    // Let through: no one handles the scheme.
+    client->loadErrors.clear();
+    run(b, "document.getElementById('c').click()");
+    ASSERT_TRUE(waitFor([&] { return !client->loadErrors.empty(); }));
+    EXPECT_EQ(client->beforeBrowse.last(), QStringLiteral("chirratalk://chat?x=1"));
+    EXPECT_EQ(client->loadErrors[0].code, -302);
+    EXPECT_EQ(client->loadErrors[0].text, QStringLiteral("net::ERR_UNKNOWN_URL_SCHEME"));
+}
+
+TEST_F(EngineLoad, CancelledNavigationKeepsThePage)
+{
+    client->cancelNavigation = [](const QString &url) { return url.endsWith("/blocked"); };
+    CefRefPtr<CefBrowser> b = createBrowser(client, server.url("/ok"));
+    ASSERT_TRUE(b);
+    ASSERT_TRUE(waitFor([&] { return client->count("loading:0") == 1; }));
+    b->GetMainFrame()->LoadURL(server.url("/blocked"));
+    ASSERT_TRUE(waitFor([&] { return !client->loadErrors.empty(); }));
+    EXPECT_EQ(client->loadErrors[0].code, -3);
+    EXPECT_EQ(requestsFor(server, "/blocked"), 0);
+    EXPECT_EQ(b->GetMainFrame()->GetURL().toQString(), server.url("/ok"));
+}
+
+} // namespace

@@ -1,0 +1,243 @@
+#include "EngineTestSupport.h"
+
+#include "include/cef_task.h"
+
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QGuiApplication>
+#include <QThread>
+
+namespace enginetest {
+
+int requestsFor(const tevtest::TestHttpServer &server, const QByteArray &path)
+{
+    int n = 0;
+    for (const tevtest::TestHttpRequest &r : server.requests())
+        n += r.path == path;
+    return n;
+}
+
+bool waitFor(const std::function<bool()> &done, int timeoutMs)
+{
+    QElapsedTimer timer;
+    timer.start();
+    while (!done()) {
+        if (timer.elapsed() > timeoutMs)
+            return done();
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        QThread::msleep(2);
+    }
+    return true;
+}
+
+bool RecordingClient::OnBeforePopup(CefRefPtr<CefBrowser> browser, CefRefPtr<CefFrame> frame,
+                                    const CefString &target_url, const CefString &target_frame_name,
+                                    WindowOpenDisposition target_disposition, bool user_gesture,
+                                    const CefPopupFeatures &popupFeatures,
+                                    CefWindowInfo &windowInfo, CefRefPtr<CefClient> &client,
+                                    CefBrowserSettings &settings, bool *no_javascript_access)
+{
+    popups.push_back({ target_url.toQString(), int(target_disposition) });
+    events << QStringLiteral("beforePopup");
+    return cancelPopup && cancelPopup(target_url.toQString());
+}
+
+void RecordingClient::OnAfterCreated(CefRefPtr<CefBrowser> browser)
+{
+    browsers.push_back(browser);
+    events << QStringLiteral("created:%1").arg(browser->GetIdentifier());
+}
+
+bool RecordingClient::DoClose(CefRefPtr<CefBrowser> browser)
+{
+    events << QStringLiteral("doClose:%1").arg(browser->GetIdentifier());
+    return doCloseResult;
+}
+
+void RecordingClient::OnBeforeClose(CefRefPtr<CefBrowser> browser)
+{
+    closed.push_back(browser->GetIdentifier());
+    events << QStringLiteral("beforeClose:%1").arg(browser->GetIdentifier());
+}
+
+bool RecordingClient::isClosed(CefRefPtr<CefBrowser> b) const
+{
+    return b && std::find(closed.begin(), closed.end(), b->GetIdentifier()) != closed.end();
+}
+
+void RecordingClient::OnLoadingStateChange(CefRefPtr<CefBrowser> browser, bool isLoading,
+                                           bool canGoBack, bool canGoForward)
+{
+    events << QStringLiteral("loading:%1").arg(isLoading);
+}
+
+void RecordingClient::OnLoadStart(CefRefPtr<CefBrowser> browser, CefRefPtr<CefFrame> frame,
+                                  TransitionType transition_type)
+{
+    events << QStringLiteral("loadStart");
+}
+
+void RecordingClient::OnLoadEnd(CefRefPtr<CefBrowser> browser, CefRefPtr<CefFrame> frame,
+                                int httpStatusCode)
+{
+    loadEnds.push_back(httpStatusCode);
+    events << QStringLiteral("loadEnd:%1").arg(httpStatusCode);
+}
+
+void RecordingClient::OnLoadError(CefRefPtr<CefBrowser> browser, CefRefPtr<CefFrame> frame,
+                                  ErrorCode errorCode, const CefString &errorText,
+                                  const CefString &failedUrl)
+{
+    loadErrors.push_back({ int(errorCode), errorText.toQString(), failedUrl.toQString() });
+    events << QStringLiteral("loadError:%1").arg(int(errorCode));
+}
+
+bool RecordingClient::OnBeforeBrowse(CefRefPtr<CefBrowser> browser, CefRefPtr<CefFrame> frame,
+                                     CefRefPtr<CefRequest> request, bool user_gesture,
+                                     bool is_redirect)
+{
+    const QString url = request->GetURL().toQString();
+    beforeBrowse << url;
+    events << QStringLiteral("beforeBrowse");
+    return cancelNavigation && cancelNavigation(url);
+}
+
+bool RecordingClient::GetAuthCredentials(CefRefPtr<CefBrowser> browser, CefRefPtr<CefFrame> frame,
+                                         bool isProxy, const CefString &host, int port,
+                                         const CefString &realm, const CefString &scheme,
+                                         CefRefPtr<CefAuthCallback> callback)
+{
+    authOnUiThread = CefCurrentlyOn(TID_UI);
+    authHost = host.toQString();
+    authRealm = realm.toQString();
+    authPort = port;
+    events << QStringLiteral("auth");
+    return answerAuth && answerAuth(callback);
+}
+
+void RecordingClient::OnAddressChange(CefRefPtr<CefBrowser> browser, CefRefPtr<CefFrame> frame,
+                                      const CefString &url)
+{
+    addresses << url.toQString();
+}
+
+void RecordingClient::OnTitleChange(CefRefPtr<CefBrowser> browser, const CefString &title)
+{
+    titles << title.toQString();
+}
+
+bool RecordingClient::OnPreKeyEvent(CefRefPtr<CefBrowser> browser, const CefKeyEvent &event,
+                                    CefEventHandle os_event, bool *is_keyboard_shortcut)
+{
+    keys.push_back({ true, event });
+    return consumePreKeys;
+}
+
+bool RecordingClient::OnKeyEvent(CefRefPtr<CefBrowser> browser, const CefKeyEvent &event,
+                                 CefEventHandle os_event)
+{
+    keys.push_back({ false, event });
+    return false;
+}
+
+void RecordingClient::OnBeforeDownload(CefRefPtr<CefBrowser> browser,
+                                       CefRefPtr<CefDownloadItem> download_item,
+                                       const CefString &suggested_name,
+                                       CefRefPtr<CefBeforeDownloadCallback> callback)
+{
+    suggestedName = suggested_name.toQString();
+    lastDownload = download_item;
+    events << QStringLiteral("beforeDownload");
+    if (answerDownload)
+        answerDownload(callback);
+}
+
+void RecordingClient::OnDownloadUpdated(CefRefPtr<CefBrowser> browser,
+                                        CefRefPtr<CefDownloadItem> download_item,
+                                        CefRefPtr<CefDownloadItemCallback> callback)
+{
+    lastDownload = download_item;
+    if (download_item->IsComplete())
+        events << QStringLiteral("downloadComplete");
+    else if (download_item->IsCanceled())
+        events << QStringLiteral("downloadCanceled");
+}
+
+void RecordingClient::OnBeforeContextMenu(CefRefPtr<CefBrowser> browser, CefRefPtr<CefFrame> frame,
+                                          CefRefPtr<CefContextMenuParams> params,
+                                          CefRefPtr<CefMenuModel> model)
+{
+    events << QStringLiteral("menu:%1").arg(params->GetTypeFlags());
+    if (editMenu)
+        editMenu(model);
+    menuIds.clear();
+    for (int i = 0; i < model->GetCount(); ++i)
+        menuIds.push_back(model->GetCommandIdAt(i));
+}
+
+bool RecordingClient::OnContextMenuCommand(CefRefPtr<CefBrowser> browser, CefRefPtr<CefFrame> frame,
+                                           CefRefPtr<CefContextMenuParams> params, int command_id,
+                                           EventFlags event_flags)
+{
+    menuCommand = command_id;
+    events << QStringLiteral("menuCommand:%1").arg(command_id);
+    return handleMenuCommand;
+}
+
+void RecordingClient::OnContextMenuDismissed(CefRefPtr<CefBrowser> browser,
+                                             CefRefPtr<CefFrame> frame)
+{
+    menuDismissed = true;
+    events << QStringLiteral("menuDismissed");
+}
+
+std::unique_ptr<QWindow> makeHostWindow(int width, int height)
+{
+    auto window = std::make_unique<QWindow>();
+    window->resize(width, height);
+    window->create();
+    window->show();
+    return window;
+}
+
+CefRefPtr<CefBrowser> createBrowser(CefRefPtr<RecordingClient> client, const QString &url,
+                                    QWindow *parent)
+{
+    CefWindowInfo info;
+    if (parent)
+        info.SetAsChild(parent->winId(), 0, 0, parent->width(), parent->height());
+    CefBrowserSettings settings;
+    const size_t before = client->browsers.size();
+    if (!CefBrowserHost::CreateBrowser(info, client.get(), url, settings, nullptr))
+        return nullptr;
+    if (!waitFor([&] { return client->browsers.size() > before; }))
+        return nullptr;
+    return client->browsers.back();
+}
+
+void closeAll(CefRefPtr<RecordingClient> client)
+{
+    client->doCloseResult = false;
+    for (const CefRefPtr<CefBrowser> &b : client->browsers) {
+        if (!client->isClosed(b))
+            b->GetHost()->CloseBrowser(true);
+    }
+    waitFor([&] {
+        for (const CefRefPtr<CefBrowser> &b : client->browsers) {
+            if (!client->isClosed(b))
+                return false;
+        }
+        return true;
+    });
+}
+
+CefSettings testSettings(const QString &cachePath)
+{
+    CefSettings settings;
+    settings.no_sandbox = 1;
+    settings.cache_path = cachePath;
+    settings.log_severity = LOGSEVERITY_DISABLE;
+    return settings;
+}
+
+} // namespace enginetest

@@ -1,0 +1,175 @@
+#pragma once
+
+// A client that records every engine callback it receives, and helpers that drive browsers of
+// the real engine from a test.
+
+#include "TestHttpServer.h"
+#include "include/cef_app.h"
+#include "include/cef_browser.h"
+#include "include/cef_client.h"
+#include "include/cef_cookie.h"
+#include "include/tev_engine.h"
+
+#include <QString>
+#include <QStringList>
+#include <QWindow>
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include <ostream>
+
+inline void PrintTo(const QString &s, std::ostream *os)
+{
+    *os << '"' << s.toStdString() << '"';
+}
+
+namespace enginetest {
+
+// Requests the server received for path.
+int requestsFor(const tevtest::TestHttpServer &server, const QByteArray &path);
+
+// Runs the event loop until done() or timeoutMs; returns done().
+bool waitFor(const std::function<bool()> &done, int timeoutMs = 15000);
+
+struct LoadError
+{
+    int code = 0;
+    QString text;
+    QString url;
+};
+
+struct Popup
+{
+    QString url;
+    int disposition = 0;
+};
+
+struct KeyRecord
+{
+    bool preview = false;
+    CefKeyEvent event;
+};
+
+class RecordingClient : public CefClient,
+                        public CefContextMenuHandler,
+                        public CefDisplayHandler,
+                        public CefDownloadHandler,
+                        public CefFocusHandler,
+                        public CefKeyboardHandler,
+                        public CefLifeSpanHandler,
+                        public CefLoadHandler,
+                        public CefRequestHandler
+{
+public:
+    // Every callback in order: "created", "doClose", "beforeClose", "loadEnd:200", ...
+    QStringList events;
+    std::vector<CefRefPtr<CefBrowser>> browsers; // as reported by OnAfterCreated
+    std::vector<int> closed; // browser ids in OnBeforeClose order
+    std::vector<int> loadEnds;
+    std::vector<LoadError> loadErrors;
+    QStringList titles;
+    QStringList addresses;
+    QStringList beforeBrowse;
+    std::vector<Popup> popups;
+    std::vector<KeyRecord> keys;
+    bool authOnUiThread = false;
+    QString authHost;
+    QString authRealm;
+    int authPort = 0;
+    CefRefPtr<CefDownloadItem> lastDownload;
+    QString suggestedName;
+    std::vector<int> menuIds;
+    int menuCommand = 0;
+    bool menuDismissed = false;
+
+    // Decisions (defaults: CEF's).
+    std::function<bool(const QString &url)> cancelPopup;
+    std::function<bool(const QString &url)> cancelNavigation;
+    bool doCloseResult = false;
+    std::function<bool(CefRefPtr<CefAuthCallback>)> answerAuth;
+    std::function<void(CefRefPtr<CefBeforeDownloadCallback>)> answerDownload;
+    std::function<void(CefRefPtr<CefMenuModel>)> editMenu;
+    bool handleMenuCommand = true;
+    bool consumePreKeys = false;
+
+    CefRefPtr<CefContextMenuHandler> GetContextMenuHandler() override { return this; }
+    CefRefPtr<CefDisplayHandler> GetDisplayHandler() override { return this; }
+    CefRefPtr<CefDownloadHandler> GetDownloadHandler() override { return this; }
+    CefRefPtr<CefFocusHandler> GetFocusHandler() override { return this; }
+    CefRefPtr<CefKeyboardHandler> GetKeyboardHandler() override { return this; }
+    CefRefPtr<CefLifeSpanHandler> GetLifeSpanHandler() override { return this; }
+    CefRefPtr<CefLoadHandler> GetLoadHandler() override { return this; }
+    CefRefPtr<CefRequestHandler> GetRequestHandler() override { return this; }
+
+    bool OnBeforePopup(CefRefPtr<CefBrowser> browser, CefRefPtr<CefFrame> frame,
+                       const CefString &target_url, const CefString &target_frame_name,
+                       WindowOpenDisposition target_disposition, bool user_gesture,
+                       const CefPopupFeatures &popupFeatures, CefWindowInfo &windowInfo,
+                       CefRefPtr<CefClient> &client, CefBrowserSettings &settings,
+                       bool *no_javascript_access) override;
+    void OnAfterCreated(CefRefPtr<CefBrowser> browser) override;
+    bool DoClose(CefRefPtr<CefBrowser> browser) override;
+    void OnBeforeClose(CefRefPtr<CefBrowser> browser) override;
+
+    void OnLoadingStateChange(CefRefPtr<CefBrowser> browser, bool isLoading, bool canGoBack,
+                              bool canGoForward) override;
+    void OnLoadStart(CefRefPtr<CefBrowser> browser, CefRefPtr<CefFrame> frame,
+                     TransitionType transition_type) override;
+    void OnLoadEnd(CefRefPtr<CefBrowser> browser, CefRefPtr<CefFrame> frame,
+                   int httpStatusCode) override;
+    void OnLoadError(CefRefPtr<CefBrowser> browser, CefRefPtr<CefFrame> frame, ErrorCode errorCode,
+                     const CefString &errorText, const CefString &failedUrl) override;
+
+    bool OnBeforeBrowse(CefRefPtr<CefBrowser> browser, CefRefPtr<CefFrame> frame,
+                        CefRefPtr<CefRequest> request, bool user_gesture,
+                        bool is_redirect) override;
+    bool GetAuthCredentials(CefRefPtr<CefBrowser> browser, CefRefPtr<CefFrame> frame, bool isProxy,
+                            const CefString &host, int port, const CefString &realm,
+                            const CefString &scheme, CefRefPtr<CefAuthCallback> callback) override;
+
+    void OnAddressChange(CefRefPtr<CefBrowser> browser, CefRefPtr<CefFrame> frame,
+                         const CefString &url) override;
+    void OnTitleChange(CefRefPtr<CefBrowser> browser, const CefString &title) override;
+
+    bool OnPreKeyEvent(CefRefPtr<CefBrowser> browser, const CefKeyEvent &event,
+                       CefEventHandle os_event, bool *is_keyboard_shortcut) override;
+    bool OnKeyEvent(CefRefPtr<CefBrowser> browser, const CefKeyEvent &event,
+                    CefEventHandle os_event) override;
+
+    void OnBeforeDownload(CefRefPtr<CefBrowser> browser, CefRefPtr<CefDownloadItem> download_item,
+                          const CefString &suggested_name,
+                          CefRefPtr<CefBeforeDownloadCallback> callback) override;
+    void OnDownloadUpdated(CefRefPtr<CefBrowser> browser, CefRefPtr<CefDownloadItem> download_item,
+                           CefRefPtr<CefDownloadItemCallback> callback) override;
+
+    void OnBeforeContextMenu(CefRefPtr<CefBrowser> browser, CefRefPtr<CefFrame> frame,
+                             CefRefPtr<CefContextMenuParams> params,
+                             CefRefPtr<CefMenuModel> model) override;
+    bool OnContextMenuCommand(CefRefPtr<CefBrowser> browser, CefRefPtr<CefFrame> frame,
+                              CefRefPtr<CefContextMenuParams> params, int command_id,
+                              EventFlags event_flags) override;
+    void OnContextMenuDismissed(CefRefPtr<CefBrowser> browser, CefRefPtr<CefFrame> frame) override;
+
+    int count(const QString &event) const { return events.count(event); }
+    CefRefPtr<CefBrowser> main() const { return browsers.empty() ? nullptr : browsers.front(); }
+    bool isClosed(CefRefPtr<CefBrowser> b) const;
+
+private:
+    IMPLEMENT_REFCOUNTING(RecordingClient);
+};
+
+// A shown top-level Qt window that can host a browser.
+std::unique_ptr<QWindow> makeHostWindow(int width = 640, int height = 480);
+
+// Creates a browser for client and waits until OnAfterCreated; null on failure.
+CefRefPtr<CefBrowser> createBrowser(CefRefPtr<RecordingClient> client, const QString &url,
+                                    QWindow *parent = nullptr);
+// Force-closes every browser the client knows and waits for their OnBeforeClose.
+void closeAll(CefRefPtr<RecordingClient> client);
+
+// Settings the test program starts the engine with.
+CefSettings testSettings(const QString &cachePath);
+
+} // namespace enginetest

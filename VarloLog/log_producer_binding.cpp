@@ -83,19 +83,31 @@ void log_producer_deinit(void)
     log_producer_env_destroy();
 }
 
-int32_t log_producer_post_logs_with_len(int32_t pair_count, const char *const *keys,
-                                        const size_t *key_lengths, const char *const *values,
-                                        const size_t *value_lengths, int flush)
+// The running producer's client; nullptr with the post's result (-1 no producer, -2 no client).
+static log_producer_client *current_client(int32_t *refused)
 {
     log_producer *current = producer.load();
-    if (current == nullptr)
-        return -1;
+    if (current == nullptr) {
+        *refused = -1;
+        return nullptr;
+    }
     log_producer_client *client = get_log_producer_client(current, nullptr);
     if (client == nullptr) {
         printf("create log producer client by config fail \n");
         fflush(stdout);
-        return -2;
+        *refused = -2;
     }
+    return client;
+}
+
+int32_t log_producer_post_logs_with_len(int32_t pair_count, const char *const *keys,
+                                        const size_t *key_lengths, const char *const *values,
+                                        const size_t *value_lengths, int flush)
+{
+    int32_t refused = 0;
+    log_producer_client *client = current_client(&refused);
+    if (client == nullptr)
+        return refused;
     return log_producer_client_add_log_with_len(client, pair_count, keys, key_lengths, values,
                                                 value_lengths, flush);
 }
@@ -112,15 +124,10 @@ int32_t log_producer_post_logs_16pair(const char *key1, const char *value1, cons
                                       const char *value14, const char *key15, const char *value15,
                                       const char *key16, const char *value16)
 {
-    log_producer *current = producer.load();
-    if (current == nullptr)
-        return -1;
-    log_producer_client *client = get_log_producer_client(current, nullptr);
-    if (client == nullptr) {
-        printf("create log producer client by config fail \n");
-        fflush(stdout);
-        return -2;
-    }
+    int32_t refused = 0;
+    log_producer_client *client = current_client(&refused);
+    if (client == nullptr)
+        return refused;
     const log_producer_result rst = log_producer_client_add_log(
         client, 32, key1, value1, key2, value2, key3, value3, key4, value4, key5, value5, key6,
         value6, key7, value7, key8, value8, key9, value9, key10, value10, key11, value11, key12,

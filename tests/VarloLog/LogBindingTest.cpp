@@ -51,17 +51,9 @@ protected:
 
     static int32_t post(const std::vector<Pair> &pairs, int flush)
     {
-        std::vector<const char *> keys, values;
-        std::vector<size_t> keyLens, valueLens;
-        for (const auto &p : pairs) {
-            keys.push_back(p.first.data());
-            keyLens.push_back(p.first.size());
-            values.push_back(p.second.data());
-            valueLens.push_back(p.second.size());
-        }
-        return log_producer_post_logs_with_len(static_cast<int32_t>(pairs.size()), keys.data(),
-                                               keyLens.data(), values.data(), valueLens.data(),
-                                               flush);
+        const PairArrays a(pairs);
+        return log_producer_post_logs_with_len(a.count(), a.keys.data(), a.keyLens.data(),
+                                               a.values.data(), a.valueLens.data(), flush);
     }
 
     static int32_t post16(const char *prefix)

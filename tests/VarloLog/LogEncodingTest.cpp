@@ -5,6 +5,7 @@
 #include "log_api.h"
 #include "log_builder.h"
 #include "log_define.h"
+#include "log_producer_sender.h"
 #include "sds.h"
 
 #include <gtest/gtest.h>
@@ -30,16 +31,9 @@ std::string hex(const std::string &bytes)
 
 void addLog(log_group *group, uint32_t time, const std::vector<Pair> &pairs)
 {
-    std::vector<const char *> keys, values;
-    std::vector<size_t> keyLens, valueLens;
-    for (const auto &p : pairs) {
-        keys.push_back(p.first.data());
-        keyLens.push_back(p.first.size());
-        values.push_back(p.second.data());
-        valueLens.push_back(p.second.size());
-    }
-    add_log_full(group, time, static_cast<int32_t>(pairs.size()), keys.data(), keyLens.data(),
-                 values.data(), valueLens.data());
+    const PairArrays a(pairs);
+    add_log_full(group, time, a.count(), a.keys.data(), a.keyLens.data(), a.values.data(),
+                 a.valueLens.data());
 }
 
 std::string serializePlain(log_group *group)
@@ -579,4 +573,64 @@ TEST(DiagnosticPrinter, LevelCanBeRaised)
     EXPECT_NE(out.find("[DEBUG] ["), std::string::npos);
     EXPECT_NE(out.find("now printed"), std::string::npos);
     EXPECT_EQ(out.find("hidden again"), std::string::npos);
+}
+
+// ---- re-stamping a buffer before a late attempt
+
+TEST(RebuildTime, RestampsOrLeavesTheBufferAlone)
+{
+    log_group *group = sampleGroup();
+    lz4_log_buf *lz4 = serialize_to_proto_buf_with_malloc_lz4(group);
+    lz4_log_buf *plain = serialize_to_proto_buf_with_malloc_no_lz4(group);
+    log_group_destroy(group);
+
+    lz4_log_buf *wrongSize = create_lz4_log_buf(lz4->data, lz4->length, lz4->raw_length + 1);
+    std::string garbage(reinterpret_cast<const char *>(lz4->data), lz4->length);
+    garbage[0] = '\xff';
+    garbage[1] = '\xff';
+    lz4_log_buf *corrupt = create_lz4_log_buf(garbage.data(), garbage.size(), lz4->raw_length);
+    lz4_log_buf *truncated = create_lz4_log_buf(plain->data, 10, 10); // inside the first log
+
+    struct Case
+    {
+        const char *name;
+        lz4_log_buf *buf;
+        int compressed;
+        bool rebuilt;
+    };
+    const std::vector<Case> cases = {
+        { "LZ4 body", lz4, 1, true },
+        { "plain body, not decompressed", plain, 0, true },
+        { "decompressed size differs from the raw size", wrongSize, 1, false },
+        { "corrupt LZ4 body", corrupt, 1, false },
+        { "truncated plain body", truncated, 0, false },
+    };
+    FakeClock::install(1800000000);
+    for (const auto &c : cases) {
+        lz4_log_buf *out = nullptr;
+        StdoutCapture quiet; // failures report at FATAL
+        _rebuild_time(c.buf, c.compressed, &out);
+        quiet.stop();
+        ASSERT_EQ(out != nullptr, c.rebuilt) << c.name;
+        if (out == nullptr)
+            continue;
+        EXPECT_EQ(out->raw_length, c.buf->raw_length) << c.name;
+        std::string raw(out->raw_length, '\0');
+        if (c.compressed)
+            ASSERT_EQ(LZ4_decompress_safe(reinterpret_cast<const char *>(out->data), &raw[0],
+                                          static_cast<int>(out->length),
+                                          static_cast<int>(raw.size())),
+                      static_cast<int>(raw.size()));
+        else
+            raw.assign(reinterpret_cast<const char *>(out->data), out->length);
+        ProtoGroup decoded;
+        ASSERT_TRUE(parseLogGroup(raw, decoded)) << c.name;
+        for (const auto &log : decoded.logs)
+            EXPECT_EQ(log.time, 1800000000u) << c.name;
+        EXPECT_EQ(decoded.tag("__pack_id__"), "0123456789ABCDEF-1A") << c.name;
+        free_lz4_log_buf(out);
+    }
+    FakeClock::uninstall();
+    for (lz4_log_buf *b : { lz4, plain, wrongSize, corrupt, truncated })
+        free_lz4_log_buf(b);
 }

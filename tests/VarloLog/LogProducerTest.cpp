@@ -134,17 +134,10 @@ protected:
 
     log_producer_result add(const std::vector<Pair> &pairs, int flush = 0)
     {
-        std::vector<const char *> keys, values;
-        std::vector<size_t> keyLens, valueLens;
-        for (const auto &p : pairs) {
-            keys.push_back(p.first.data());
-            keyLens.push_back(p.first.size());
-            values.push_back(p.second.data());
-            valueLens.push_back(p.second.size());
-        }
-        return log_producer_client_add_log_with_len(client, static_cast<int32_t>(pairs.size()),
-                                                    keys.data(), keyLens.data(), values.data(),
-                                                    valueLens.data(), flush);
+        const PairArrays a(pairs);
+        return log_producer_client_add_log_with_len(client, a.count(), a.keys.data(),
+                                                    a.keyLens.data(), a.values.data(),
+                                                    a.valueLens.data(), flush);
     }
 
     // Every buffer has left the producer: nothing queued, in the ring, in flight or counted.

@@ -98,6 +98,16 @@ int64_t fakeClock()
 
 } // namespace
 
+PairArrays::PairArrays(const std::vector<Pair> &pairs)
+{
+    for (const auto &p : pairs) {
+        keys.push_back(p.first.data());
+        keyLens.push_back(p.first.size());
+        values.push_back(p.second.data());
+        valueLens.push_back(p.second.size());
+    }
+}
+
 std::string ProtoGroup::tag(const std::string &key) const
 {
     for (const auto &t : tags) {

@@ -25,6 +25,16 @@ namespace varlotest {
 
 using Pair = std::pair<std::string, std::string>;
 
+// Key/value pairs as the pointer and length arrays the library takes.
+struct PairArrays
+{
+    explicit PairArrays(const std::vector<Pair> &pairs);
+    int32_t count() const { return static_cast<int32_t>(keys.size()); }
+
+    std::vector<const char *> keys, values;
+    std::vector<size_t> keyLens, valueLens;
+};
+
 struct ProtoLog
 {
     uint64_t time = 0;

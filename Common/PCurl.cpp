@@ -20,6 +20,21 @@ size_t req_reply_post(void *data, size_t size, size_t count, void *userData)
     return bytes;
 }
 
+// Options that post and get share, in the order they set them: the URL, TLS verification on,
+// the reply collected into *reply, no signals, no reply headers in the body.
+void setTextTransferOptions(CURL *curl, const QByteArray &url, QByteArray *reply)
+{
+    curl_easy_setopt(curl, CURLOPT_URL, url.constData());
+    curl_easy_setopt(curl, CURLOPT_SSL_VERIFYPEER, 1L);
+    curl_easy_setopt(curl, CURLOPT_SSL_VERIFYHOST, 2L);
+    curl_easy_setopt(curl, CURLOPT_VERBOSE, 0L);
+    curl_easy_setopt(curl, CURLOPT_READFUNCTION, static_cast<curl_read_callback>(nullptr));
+    curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, req_reply_post);
+    curl_easy_setopt(curl, CURLOPT_WRITEDATA, static_cast<void *>(reply));
+    curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(curl, CURLOPT_HEADER, 0L);
+}
+
 void appendReply(QString &response, const QByteArray &bytes)
 {
     const int end = bytes.indexOf('\0');
@@ -247,15 +262,7 @@ CURLcode PCurl::post(const QString &url, const QString &header, const QString &b
         headers = curl_slist_append(nullptr, headerBytes.constData());
 
     QByteArray reply;
-    curl_easy_setopt(m_curl, CURLOPT_URL, urlBytes.constData());
-    curl_easy_setopt(m_curl, CURLOPT_SSL_VERIFYPEER, 1L);
-    curl_easy_setopt(m_curl, CURLOPT_SSL_VERIFYHOST, 2L);
-    curl_easy_setopt(m_curl, CURLOPT_VERBOSE, 0L);
-    curl_easy_setopt(m_curl, CURLOPT_READFUNCTION, static_cast<curl_read_callback>(nullptr));
-    curl_easy_setopt(m_curl, CURLOPT_WRITEFUNCTION, req_reply_post);
-    curl_easy_setopt(m_curl, CURLOPT_WRITEDATA, &reply);
-    curl_easy_setopt(m_curl, CURLOPT_NOSIGNAL, 1L);
-    curl_easy_setopt(m_curl, CURLOPT_HEADER, 0L);
+    setTextTransferOptions(m_curl, urlBytes, &reply);
     curl_easy_setopt(m_curl, CURLOPT_HTTPHEADER, headers);
     curl_easy_setopt(m_curl, CURLOPT_CONNECTTIMEOUT, 30L);
     curl_easy_setopt(m_curl, CURLOPT_TIMEOUT, 30L);
@@ -280,15 +287,7 @@ CURLcode PCurl::get(const QString &url, QString &response, int timeoutSec)
 
     resetCallOptions();
     QByteArray reply;
-    curl_easy_setopt(m_curl, CURLOPT_URL, urlBytes.constData());
-    curl_easy_setopt(m_curl, CURLOPT_SSL_VERIFYPEER, 1L);
-    curl_easy_setopt(m_curl, CURLOPT_SSL_VERIFYHOST, 2L);
-    curl_easy_setopt(m_curl, CURLOPT_VERBOSE, 0L);
-    curl_easy_setopt(m_curl, CURLOPT_READFUNCTION, static_cast<curl_read_callback>(nullptr));
-    curl_easy_setopt(m_curl, CURLOPT_WRITEFUNCTION, req_reply_post);
-    curl_easy_setopt(m_curl, CURLOPT_WRITEDATA, &reply);
-    curl_easy_setopt(m_curl, CURLOPT_NOSIGNAL, 1L);
-    curl_easy_setopt(m_curl, CURLOPT_HEADER, 0L);
+    setTextTransferOptions(m_curl, urlBytes, &reply);
     curl_easy_setopt(m_curl, CURLOPT_CONNECTTIMEOUT, static_cast<long>(timeoutSec));
     curl_easy_setopt(m_curl, CURLOPT_TIMEOUT, static_cast<long>(timeoutSec));
     curl_easy_setopt(m_curl, CURLOPT_POST, 0L);

@@ -96,7 +96,7 @@ PYomaTag::PYomaTag(QObject *parent) : QObject(parent) { }
 
 QString PYomaTag::tagPath()
 {
-    return QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation)
+    return QStandardPaths::writableLocation(QStandardPaths::AppDataLocation)
         + QStringLiteral("/yomatag1");
 }
 

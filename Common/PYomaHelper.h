@@ -50,7 +50,7 @@ private:
     QString m_yomaUrl;
 };
 
-// Marker file "yomatag1" in the user's shared data folder.
+// Marker file "yomatag1" in the program's data folder (QStandardPaths::AppDataLocation).
 class PYomaTag : public QObject
 {
     Q_OBJECT

@@ -141,7 +141,8 @@ TEST(PYomaTagTest, TagIsAbsentUntilSet)
     tevtest::TestUserDataDir home;
     ASSERT_TRUE(home.isValid());
     PYomaTag tag;
-    EXPECT_TRUE(PYomaTag::tagPath().startsWith(home.path()));
+    // The marker lies in the program's own data folder, beside its logs and settings.
+    EXPECT_EQ(PYomaTag::tagPath(), home.appDataPath() + "/yomatag1");
     EXPECT_FALSE(tag.haveTag());
     EXPECT_TRUE(tag.setTag());
     EXPECT_TRUE(tag.haveTag());

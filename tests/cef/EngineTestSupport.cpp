@@ -115,6 +115,57 @@ bool RecordingClient::GetAuthCredentials(CefRefPtr<CefBrowser> browser, CefRefPt
     return answerAuth && answerAuth(callback);
 }
 
+CefRequestHandler::ReturnValue
+RecordingClient::OnBeforeResourceLoad(CefRefPtr<CefBrowser> browser, CefRefPtr<CefFrame> frame,
+                                      CefRefPtr<CefRequest> request,
+                                      CefRefPtr<CefRequestCallback> callback)
+{
+    const QString url = request->GetURL().toQString();
+    resourceLoads << QStringLiteral("%1 %2").arg(browser->GetIdentifier()).arg(url);
+    return blockResource && blockResource(url) ? RV_CANCEL : RV_CONTINUE;
+}
+
+void RecordingClient::OnRenderProcessTerminated(CefRefPtr<CefBrowser> browser,
+                                                TerminationStatus status)
+{
+    terminations.push_back(int(status));
+    events << QStringLiteral("terminated:%1").arg(int(status));
+}
+
+bool RecordingClient::OnConsoleMessage(CefRefPtr<CefBrowser> browser, cef_log_severity_t level,
+                                       const CefString &message, const CefString &source, int line)
+{
+    consoleMessages << QStringLiteral("%1|%2|%3|%4")
+                           .arg(int(level))
+                           .arg(message.toQString(), source.toQString())
+                           .arg(line);
+    return true;
+}
+
+void RecordingClient::OnFaviconURLChange(CefRefPtr<CefBrowser> browser,
+                                         const std::vector<CefString> &icon_urls)
+{
+    std::vector<QString> urls;
+    for (const CefString &u : icon_urls)
+        urls.push_back(u.toQString());
+    favicons.push_back(urls);
+}
+
+void RecordingClient::OnFullscreenModeChange(CefRefPtr<CefBrowser> browser, bool on)
+{
+    fullscreen.push_back(on);
+}
+
+void RecordingClient::OnGotFocus(CefRefPtr<CefBrowser> browser)
+{
+    ++gotFocus;
+}
+
+void RecordingClient::OnTakeFocus(CefRefPtr<CefBrowser> browser, bool next)
+{
+    ++tookFocus;
+}
+
 void RecordingClient::OnAddressChange(CefRefPtr<CefBrowser> browser, CefRefPtr<CefFrame> frame,
                                       const CefString &url)
 {
@@ -237,6 +288,8 @@ CefSettings testSettings(const QString &cachePath)
     settings.no_sandbox = 1;
     settings.cache_path = cachePath;
     settings.log_severity = LOGSEVERITY_DISABLE;
+    settings.locale = "zh-CN";
+    settings.user_agent = "EngineTest/1.0";
     return settings;
 }
 

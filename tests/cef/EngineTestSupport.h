@@ -83,6 +83,13 @@ public:
     std::vector<int> menuIds;
     int menuCommand = 0;
     bool menuDismissed = false;
+    QStringList resourceLoads; // "<browser id> <url>"
+    std::vector<int> terminations;
+    QStringList consoleMessages; // "level|message|source|line"
+    std::vector<std::vector<QString>> favicons;
+    std::vector<bool> fullscreen;
+    int gotFocus = 0;
+    int tookFocus = 0;
 
     // Decisions (defaults: CEF's).
     std::function<bool(const QString &url)> cancelPopup;
@@ -93,6 +100,7 @@ public:
     std::function<void(CefRefPtr<CefMenuModel>)> editMenu;
     bool handleMenuCommand = true;
     bool consumePreKeys = false;
+    std::function<bool(const QString &url)> blockResource;
 
     CefRefPtr<CefContextMenuHandler> GetContextMenuHandler() override { return this; }
     CefRefPtr<CefDisplayHandler> GetDisplayHandler() override { return this; }
@@ -128,6 +136,19 @@ public:
     bool GetAuthCredentials(CefRefPtr<CefBrowser> browser, CefRefPtr<CefFrame> frame, bool isProxy,
                             const CefString &host, int port, const CefString &realm,
                             const CefString &scheme, CefRefPtr<CefAuthCallback> callback) override;
+
+    ReturnValue OnBeforeResourceLoad(CefRefPtr<CefBrowser> browser, CefRefPtr<CefFrame> frame,
+                                     CefRefPtr<CefRequest> request,
+                                     CefRefPtr<CefRequestCallback> callback) override;
+    void OnRenderProcessTerminated(CefRefPtr<CefBrowser> browser,
+                                   TerminationStatus status) override;
+    bool OnConsoleMessage(CefRefPtr<CefBrowser> browser, cef_log_severity_t level,
+                          const CefString &message, const CefString &source, int line) override;
+    void OnFaviconURLChange(CefRefPtr<CefBrowser> browser,
+                            const std::vector<CefString> &icon_urls) override;
+    void OnFullscreenModeChange(CefRefPtr<CefBrowser> browser, bool fullscreen) override;
+    void OnGotFocus(CefRefPtr<CefBrowser> browser) override;
+    void OnTakeFocus(CefRefPtr<CefBrowser> browser, bool next) override;
 
     void OnAddressChange(CefRefPtr<CefBrowser> browser, CefRefPtr<CefFrame> frame,
                          const CefString &url) override;

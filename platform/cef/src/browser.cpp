@@ -614,6 +614,9 @@ void BrowserImpl::destroy()
     if (m_window) {
         m_window->setParent(nullptr);
         m_window->deleteLater();
+        auto &retired = ctx.retiredWindows;
+        retired.erase(std::remove(retired.begin(), retired.end(), nullptr), retired.end());
+        retired.push_back(m_window.data());
     }
     m_window = nullptr;
     m_bridge = nullptr;
@@ -712,6 +715,9 @@ void BrowserImpl::onLoadingChanged(const QUrl &url, int status, int errorCode,
                                    const QString &errorString)
 {
     if (m_destroyed)
+        return;
+    // A new window's initial empty document is no load.
+    if (status != LoadStarted && !m_loading && url.isEmpty())
         return;
     const QString address = mapStringUrl(url);
     const bool canGoBack = CanGoBack();

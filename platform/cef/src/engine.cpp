@@ -524,6 +524,12 @@ void CefShutdown()
     }
     if (ctx.downloads)
         ctx.downloads->cancelAll();
+    // The views go before the profile: QtWebEngine must not outlive its pages' owner.
+    if (ctx.callbackDepth == 0) {
+        for (const QPointer<QQuickView> &w : ctx.retiredWindows)
+            delete w.data();
+    }
+    ctx.retiredWindows.clear();
     ctx.running = false;
     ctx.notify([](tevcef::EngineObserver *o) { o->engineStopped(); });
     ctx.app = nullptr;

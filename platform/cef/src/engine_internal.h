@@ -58,6 +58,11 @@ public:
     std::vector<CefRefPtr<BrowserImpl>> browsers;
     int nextBrowserId = 1;
 
+    // Windows of closed browsers, deleted later (or at CefShutdown).
+    std::vector<QPointer<QQuickView>> retiredWindows;
+    // Depth of engine callbacks on the stack of the UI thread.
+    int callbackDepth = 0;
+
     // Cookie mirror (UI thread).
     std::vector<QNetworkCookie> cookies;
 
@@ -288,8 +293,12 @@ inline void BrowserImpl::dispatch(CefRefPtr<H> (CefClient::*getter)(), F &&f)
     CefRefPtr<BrowserImpl> keep(this);
     CefRefPtr<CefClient> client = m_client;
     CefRefPtr<H> handler = (client.get()->*getter)();
-    if (handler)
+    if (handler) {
+        EngineContext &ctx = EngineContext::instance();
+        ++ctx.callbackDepth;
         f(handler);
+        --ctx.callbackDepth;
+    }
 }
 
 class FrameImpl : public CefFrame

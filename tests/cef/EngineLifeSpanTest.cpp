@@ -1,0 +1,150 @@
+// Pop-ups, the close protocol and the end of a browser with its parent window.
+
+#include "EngineTestSupport.h"
+
+#include <gtest/gtest.h>
+
+using namespace enginetest;
+using tevtest::TestHttpReply;
+using tevtest::TestHttpServer;
+
+namespace {
+
+class EngineLifeSpan : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(server.start());
+        server.setReply("/ok", TestHttpReply::html("<html><body>ok</body></html>"));
+        server.setReply("/popup", TestHttpReply::html("<html><title>Popup</title></html>"));
+        client = new RecordingClient;
+    }
+    void TearDown() override { closeAll(client); }
+
+    CefRefPtr<CefBrowser> loaded(const QString &path, QWindow *parent = nullptr)
+    {
+        CefRefPtr<CefBrowser> b = createBrowser(client, server.url(path), parent);
+        if (b)
+            waitFor([&] { return client->count("loading:0") >= 1; });
+        return b;
+    }
+
+    TestHttpServer server;
+    CefRefPtr<RecordingClient> client;
+};
+
+TEST_F(EngineLifeSpan, CancelledPopupIsNeverCreated)
+{
+    client->cancelPopup = [](const QString &) { return true; };
+    CefRefPtr<CefBrowser> b = loaded("/ok");
+    ASSERT_TRUE(b);
+    const QString target = server.url("/popup?x=1");
+    b->GetMainFrame()->ExecuteJavaScript("window.open('" + target + "', 'side')", CefString(), 0);
+    ASSERT_TRUE(waitFor([&] { return !client->popups.empty(); }));
+    EXPECT_EQ(client->popups[0].url, target);
+    waitFor([] { return false; }, 300);
+    EXPECT_EQ(client->browsers.size(), 1u);
+    EXPECT_EQ(requestsFor(server, "/popup"), 0);
+}
+
+TEST_F(EngineLifeSpan, AllowedPopupIsABrowserOfTheSameClient)
+{
+    CefRefPtr<CefBrowser> b = loaded("/ok");
+    ASSERT_TRUE(b);
+    const QString target = server.url("/popup");
+    b->GetMainFrame()->ExecuteJavaScript("window.open('" + target + "', '_blank', 'width=300')",
+                                         CefString(), 0);
+    ASSERT_TRUE(waitFor([&] { return client->browsers.size() == 2; }));
+    CefRefPtr<CefBrowser> popup = client->browsers[1];
+    EXPECT_TRUE(popup->IsPopup());
+    EXPECT_FALSE(popup->IsSame(b));
+    EXPECT_EQ(popup->GetHost()->GetClient().get(), static_cast<CefClient *>(client.get()));
+    EXPECT_EQ(tevcef::openerOf(popup)->GetIdentifier(), b->GetIdentifier());
+    ASSERT_TRUE(waitFor([&] { return client->titles.contains("Popup"); }));
+    EXPECT_EQ(popup->GetMainFrame()->GetURL().toQString(), target);
+    ASSERT_EQ(client->popups.size(), 1u);
+    EXPECT_EQ(client->popups[0].url, target);
+    EXPECT_EQ(client->popups[0].disposition, int(WOD_NEW_POPUP));
+
+    // The page closes its pop-up: asked through DoClose, then gone.
+    client->events.clear();
+    popup->GetMainFrame()->ExecuteJavaScript("window.close()", CefString(), 0);
+    ASSERT_TRUE(waitFor([&] { return client->isClosed(popup); }));
+    EXPECT_LT(client->events.indexOf(QStringLiteral("doClose:%1").arg(popup->GetIdentifier())),
+              client->events.indexOf(QStringLiteral("beforeClose:%1").arg(popup->GetIdentifier())));
+}
+
+struct CloseCase
+{
+    const char *name;
+    bool force;
+};
+
+TEST_F(EngineLifeSpan, CloseBrowserAsksDoCloseThenCloses)
+{
+    for (const CloseCase c :
+         { CloseCase{ "force", true }, CloseCase{ "with unload handlers", false } }) {
+        SCOPED_TRACE(c.name);
+        CefRefPtr<CefBrowser> b = loaded("/ok");
+        ASSERT_TRUE(b);
+        const int id = b->GetIdentifier();
+        client->events.clear();
+        b->GetHost()->CloseBrowser(c.force);
+        EXPECT_TRUE(client->events.isEmpty()) << "CloseBrowser returns before the protocol runs";
+        ASSERT_TRUE(waitFor([&] { return client->isClosed(b); }));
+        EXPECT_EQ(client->events,
+                  QStringList({ QStringLiteral("doClose:%1").arg(id),
+                                QStringLiteral("beforeClose:%1").arg(id) }));
+        EXPECT_FALSE(tevcef::browserById(id));
+        EXPECT_FALSE(b->GetMainFrame()->IsValid());
+        EXPECT_FALSE(b->CanGoBack()) << "a closed browser answers without its view";
+    }
+}
+
+TEST_F(EngineLifeSpan, HostClosingWaitsForTheParentWindow)
+{
+    auto host = makeHostWindow();
+    client->doCloseResult = true;
+    CefRefPtr<CefBrowser> b = loaded("/ok", host.get());
+    ASSERT_TRUE(b);
+    QWindow *view = tevcef::windowOf(b);
+    ASSERT_TRUE(view);
+    EXPECT_EQ(view->parent(), host.get());
+    EXPECT_EQ(view->size(), host->size());
+    host->resize(500, 320);
+    EXPECT_TRUE(waitFor([&] { return view->size() == QSize(500, 320); }));
+
+    const int id = b->GetIdentifier();
+    b->GetHost()->CloseBrowser(true);
+    ASSERT_TRUE(waitFor([&] { return client->count(QStringLiteral("doClose:%1").arg(id)) == 1; }));
+    waitFor([] { return false; }, 200);
+    EXPECT_FALSE(client->isClosed(b)) << "DoClose answered true: the host closes";
+
+    host.reset();
+    ASSERT_TRUE(waitFor([&] { return client->isClosed(b); }));
+    EXPECT_EQ(client->count(QStringLiteral("doClose:%1").arg(id)), 1);
+}
+
+TEST_F(EngineLifeSpan, DestroyedParentEndsTheBrowserWithoutDoClose)
+{
+    auto host = makeHostWindow();
+    CefRefPtr<CefBrowser> b = loaded("/ok", host.get());
+    ASSERT_TRUE(b);
+    const int id = b->GetIdentifier();
+    client->events.clear();
+    host.reset();
+    ASSERT_TRUE(waitFor([&] { return client->isClosed(b); }));
+    EXPECT_EQ(client->events, QStringList({ QStringLiteral("beforeClose:%1").arg(id) }));
+}
+
+TEST_F(EngineLifeSpan, CreateBrowserRefusesAnUnknownParent)
+{
+    CefWindowInfo info;
+    info.parent_view = 0x7ffffff0;
+    EXPECT_FALSE(CefBrowserHost::CreateBrowser(info, client.get(), server.url("/ok"),
+                                               CefBrowserSettings(), nullptr));
+    EXPECT_TRUE(client->browsers.empty());
+}
+
+} // namespace

@@ -40,6 +40,12 @@ public:
 // (multi_threaded_message_loop, windowless_rendering_enabled).
 bool CefInitialize(const CefMainArgs &args, const CefSettings &settings,
                    CefRefPtr<CefApp> application, void *windows_sandbox_info);
+// Runs a child process of the engine, in a program the engine starts: without a "--type"
+// switch it returns a negative value at once; with "--type=renderer" it serves the browser
+// process named by its other switches (see bridge/RendererRuntime.h) until the channel ends and
+// returns the process's exit code (0). args: what the QApplication left of the arguments.
+int CefExecuteProcess(const CefMainArgs &args, CefRefPtr<CefApp> application,
+                      void *windows_sandbox_info);
 // Closes every browser and releases the application object. Safe to repeat.
 void CefShutdown();
 // Runs the Qt event loop until CefQuitMessageLoop() (or QCoreApplication::quit()).

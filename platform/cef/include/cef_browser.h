@@ -16,6 +16,7 @@
 #include "include/cef_base.h"
 #include "include/cef_frame.h"
 #include "include/cef_process_id.h"
+#include "include/cef_process_message.h"
 #include "include/cef_request_context.h"
 #include "include/cef_string.h"
 #include "include/internal/cef_types.h"
@@ -24,7 +25,6 @@
 
 class CefBrowserHost;
 class CefClient;
-class CefProcessMessage;
 
 class CefBrowser : public virtual CefBaseRefCounted
 {

@@ -17,10 +17,10 @@
 #include "include/cef_life_span_handler.h"
 #include "include/cef_load_handler.h"
 #include "include/cef_process_id.h"
+#include "include/cef_process_message.h"
 #include "include/cef_render_handler.h"
 #include "include/cef_request_handler.h"
 
-class CefProcessMessage;
 
 class CefClient : public virtual CefBaseRefCounted
 {

@@ -1,10 +1,36 @@
 #pragma once
 
-// Callbacks of the renderer side. Declared here so CefApp can name it; the renderer side of the
-// layer gives it its callbacks.
+// Callbacks of the renderer process, on its main thread. The application hands this handler to
+// the engine through CefApp::GetRenderProcessHandler.
 
 #include "include/cef_base.h"
+#include "include/cef_process_id.h"
+#include "include/cef_process_message.h"
+#include "include/cef_v8.h"
+
+class CefBrowser;
+class CefFrame;
 
 class CefRenderProcessHandler : public virtual CefBaseRefCounted
 {
+public:
+    // Once, when the renderer starts and before any page runs: the time to register extensions.
+    virtual void OnWebKitInitialized() { }
+    // A frame's JavaScript context: created before the first native call from its document,
+    // released when the document's page or its browser goes away.
+    virtual void OnContextCreated(CefRefPtr<CefBrowser> browser, CefRefPtr<CefFrame> frame,
+                                  CefRefPtr<CefV8Context> context)
+    {
+    }
+    virtual void OnContextReleased(CefRefPtr<CefBrowser> browser, CefRefPtr<CefFrame> frame,
+                                   CefRefPtr<CefV8Context> context)
+    {
+    }
+    // A message from the browser process; true when it was handled.
+    virtual bool OnProcessMessageReceived(CefRefPtr<CefBrowser> browser,
+                                          CefProcessId source_process,
+                                          CefRefPtr<CefProcessMessage> message)
+    {
+        return false;
+    }
 };

@@ -1,5 +1,6 @@
 #include "downloads.h"
 #include "engine_internal.h"
+#include "bridge/BrowserBridge.h"
 #include "include/cef_closure_task.h"
 #include "include/wrapper/cef_library_loader.h"
 
@@ -446,6 +447,8 @@ bool CefPrepareEngine(CefRefPtr<CefApp> app)
         Registrar registrar;
         app->OnRegisterCustomSchemes(&registrar);
     }
+    // The renderer processes' page bridge: its URL scheme and its engine observer.
+    tevcef::bridge::prepare();
     QtWebEngine::initialize();
     ctx.prepared = true;
     return true;

@@ -1,0 +1,156 @@
+#include "bridge/BridgeCodec.h"
+
+#include "bridge/CefV8ValueImpl.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QJsonValue>
+
+#include <cmath>
+#include <limits>
+#include <set>
+
+namespace tevcef::codec {
+
+namespace {
+
+using Kind = V8ValueImpl::Kind;
+
+// Arrays nested deeper than this arrive as null.
+constexpr int MaxDepth = 256;
+
+CefRefPtr<CefV8Value> fromJson(const QJsonValue &json, int depth)
+{
+    switch (json.type()) {
+    case QJsonValue::Bool:
+        return CefV8Value::CreateBool(json.toBool());
+    case QJsonValue::Double:
+        return CefV8Value::CreateDouble(json.toDouble());
+    case QJsonValue::String:
+        return CefV8Value::CreateString(json.toString());
+    case QJsonValue::Array: {
+        if (depth >= MaxDepth)
+            return CefV8Value::CreateNull();
+        const QJsonArray array = json.toArray();
+        auto value = CefV8Value::CreateArray(array.size());
+        for (int i = 0; i < array.size(); ++i)
+            value->SetValue(i, fromJson(array.at(i), depth + 1));
+        return value;
+    }
+    case QJsonValue::Object: {
+        const QJsonObject object = json.toObject();
+        const QString tag = object.value(QLatin1String("t")).toString();
+        if (tag == QLatin1String("u"))
+            return CefV8Value::CreateUndefined();
+        if (tag == QLatin1String("d")) {
+            const QString v = object.value(QLatin1String("v")).toString();
+            if (v == QLatin1String("-0"))
+                return CefV8Value::CreateDouble(-0.0);
+            if (v == QLatin1String("Infinity"))
+                return CefV8Value::CreateDouble(std::numeric_limits<double>::infinity());
+            if (v == QLatin1String("-Infinity"))
+                return CefV8Value::CreateDouble(-std::numeric_limits<double>::infinity());
+            return CefV8Value::CreateDouble(std::numeric_limits<double>::quiet_NaN());
+        }
+        if (tag == QLatin1String("f"))
+            return V8ValueImpl::function(object.value(QLatin1String("n")).toString());
+        return new V8ValueImpl(Kind::Object);
+    }
+    default:
+        return CefV8Value::CreateNull();
+    }
+}
+
+QJsonValue toJson(CefV8Value *value, std::set<CefV8Value *> &open, int depth)
+{
+    QJsonObject tagged;
+    if (!value || value->IsUndefined()) {
+        tagged.insert(QLatin1String("t"), QLatin1String("u"));
+        return tagged;
+    }
+    if (value->IsNull())
+        return QJsonValue::Null;
+    if (value->IsBool())
+        return value->GetBoolValue();
+    if (value->IsString())
+        return value->GetStringValue().toQString();
+    if (value->IsDouble()) {
+        const double d = value->GetDoubleValue();
+        if (std::isfinite(d) && !(d == 0.0 && std::signbit(d)))
+            return d;
+        tagged.insert(QLatin1String("t"), QLatin1String("d"));
+        tagged.insert(QLatin1String("v"),
+                      std::isnan(d) ? QLatin1String("NaN")
+                          : std::isinf(d)
+                          ? (d > 0 ? QLatin1String("Infinity") : QLatin1String("-Infinity"))
+                          : QLatin1String("-0"));
+        return tagged;
+    }
+    if (value->IsArray()) {
+        // An array that holds itself, or one nested too deep, arrives as null.
+        if (depth >= MaxDepth || open.count(value))
+            return QJsonValue::Null;
+        open.insert(value);
+        QJsonArray array;
+        const int n = value->GetArrayLength();
+        for (int i = 0; i < n; ++i)
+            array.append(toJson(value->GetValue(i).get(), open, depth + 1));
+        open.erase(value);
+        return array;
+    }
+    // Objects and functions cannot be handed to the page.
+    return QJsonValue::Null;
+}
+
+} // namespace
+
+CefV8ValueList decodeArguments(const QByteArray &json)
+{
+    CefV8ValueList list;
+    const QJsonDocument doc = QJsonDocument::fromJson(json);
+    if (!doc.isArray())
+        return list;
+    const QJsonArray array = doc.array();
+    list.reserve(static_cast<size_t>(array.size()));
+    for (const QJsonValue &v : array)
+        list.push_back(fromJson(v, 1));
+    return list;
+}
+
+CefRefPtr<CefV8Value> decodeValue(const QByteArray &json)
+{
+    // Wrapped so that scalars parse too.
+    const CefV8ValueList list = decodeArguments("[" + json + "]");
+    return list.size() == 1 ? list.front() : CefV8Value::CreateUndefined();
+}
+
+QByteArray encodeValue(CefRefPtr<CefV8Value> value)
+{
+    std::set<CefV8Value *> open;
+    QJsonArray wrapper;
+    wrapper.append(toJson(value.get(), open, 0));
+    QByteArray text = QJsonDocument(wrapper).toJson(QJsonDocument::Compact);
+    return text.mid(1, text.size() - 2);
+}
+
+QByteArray encodeResult(CefRefPtr<CefV8Value> value)
+{
+    if (!value || value->IsUndefined())
+        return undefinedResult();
+    return "{\"v\":" + encodeValue(value) + "}";
+}
+
+QByteArray encodeException(const QString &text)
+{
+    QJsonObject object;
+    object.insert(QLatin1String("e"), text);
+    return QJsonDocument(object).toJson(QJsonDocument::Compact);
+}
+
+QByteArray undefinedResult()
+{
+    return "{}";
+}
+
+} // namespace tevcef::codec

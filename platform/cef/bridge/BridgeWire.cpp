@@ -1,0 +1,286 @@
+#include "bridge/BridgeWire.h"
+
+#include <QDataStream>
+#include <QtEndian>
+
+namespace tevcef::wire {
+
+namespace {
+
+// Containers nested deeper than this travel as null.
+constexpr int MaxDepth = 512;
+
+void writeEntry(QDataStream &out, const ValueEntry &entry, int depth);
+
+void writeDictionary(QDataStream &out, const DictionaryValueImpl &dict, int depth)
+{
+    out << quint32(dict.entries().size());
+    for (const auto &item : dict.entries()) {
+        out << item.first;
+        writeEntry(out, item.second, depth);
+    }
+}
+
+void writeEntry(QDataStream &out, const ValueEntry &entry, int depth)
+{
+    const bool container = std::holds_alternative<CefRefPtr<ListValueImpl>>(entry)
+        || std::holds_alternative<CefRefPtr<DictionaryValueImpl>>(entry);
+    if (container && depth >= MaxDepth) {
+        out << quint8(VTYPE_NULL);
+        return;
+    }
+    out << quint8(entryType(entry));
+    switch (entryType(entry)) {
+    case VTYPE_BOOL:
+        out << std::get<bool>(entry);
+        break;
+    case VTYPE_INT:
+        out << qint32(std::get<int>(entry));
+        break;
+    case VTYPE_DOUBLE:
+        out << std::get<double>(entry);
+        break;
+    case VTYPE_STRING:
+        out << std::get<QString>(entry);
+        break;
+    case VTYPE_BINARY:
+        out << std::get<CefRefPtr<BinaryValueImpl>>(entry)->bytes();
+        break;
+    case VTYPE_DICTIONARY:
+        writeDictionary(out, *std::get<CefRefPtr<DictionaryValueImpl>>(entry), depth + 1);
+        break;
+    case VTYPE_LIST: {
+        const ListValueImpl &list = *std::get<CefRefPtr<ListValueImpl>>(entry);
+        out << quint32(list.entries().size());
+        for (const ValueEntry &e : list.entries())
+            writeEntry(out, e, depth + 1);
+        break;
+    }
+    default:
+        break;
+    }
+}
+
+bool readEntry(QDataStream &in, ValueEntry &entry, int depth);
+
+CefRefPtr<DictionaryValueImpl> readDictionary(QDataStream &in, int depth)
+{
+    quint32 size = 0;
+    in >> size;
+    CefRefPtr<DictionaryValueImpl> dict = new DictionaryValueImpl;
+    for (quint32 i = 0; i < size && in.status() == QDataStream::Ok; ++i) {
+        QString key;
+        in >> key;
+        ValueEntry e;
+        if (!readEntry(in, e, depth + 1))
+            return nullptr;
+        dict->entries()[key] = std::move(e);
+    }
+    return in.status() == QDataStream::Ok ? dict : nullptr;
+}
+
+bool readEntry(QDataStream &in, ValueEntry &entry, int depth)
+{
+    if (depth > MaxDepth)
+        return false;
+    quint8 type = 0;
+    in >> type;
+    switch (type) {
+    case VTYPE_NULL:
+        entry = std::monostate();
+        break;
+    case VTYPE_BOOL: {
+        bool b = false;
+        in >> b;
+        entry = b;
+        break;
+    }
+    case VTYPE_INT: {
+        qint32 i = 0;
+        in >> i;
+        entry = int(i);
+        break;
+    }
+    case VTYPE_DOUBLE: {
+        double d = 0;
+        in >> d;
+        entry = d;
+        break;
+    }
+    case VTYPE_STRING: {
+        QString s;
+        in >> s;
+        entry = s;
+        break;
+    }
+    case VTYPE_BINARY: {
+        QByteArray b;
+        in >> b;
+        entry = CefRefPtr<BinaryValueImpl>(new BinaryValueImpl(b));
+        break;
+    }
+    case VTYPE_DICTIONARY: {
+        auto dict = readDictionary(in, depth);
+        if (!dict)
+            return false;
+        entry = dict;
+        break;
+    }
+    case VTYPE_LIST: {
+        auto list = readList(in, depth + 1);
+        if (!list)
+            return false;
+        entry = list;
+        break;
+    }
+    default:
+        return false;
+    }
+    return in.status() == QDataStream::Ok;
+}
+
+// A frame: 4-byte big-endian payload length, then the payload (type byte and fields).
+template<class Fill> QByteArray frame(FrameType type, Fill fill)
+{
+    QByteArray bytes(4, '\0');
+    {
+        QDataStream out(&bytes, QIODevice::WriteOnly | QIODevice::Append);
+        out.setVersion(QDataStream::Qt_5_15);
+        out << quint8(type);
+        fill(out);
+    }
+    qToBigEndian<quint32>(quint32(bytes.size() - 4), bytes.data());
+    return bytes;
+}
+
+} // namespace
+
+void writeList(QDataStream &out, const ListValueImpl &list)
+{
+    out << quint32(list.entries().size());
+    for (const ValueEntry &e : list.entries())
+        writeEntry(out, e, 1);
+}
+
+CefRefPtr<ListValueImpl> readList(QDataStream &in, int depth)
+{
+    quint32 size = 0;
+    in >> size;
+    CefRefPtr<ListValueImpl> list = new ListValueImpl;
+    for (quint32 i = 0; i < size && in.status() == QDataStream::Ok; ++i) {
+        ValueEntry e;
+        if (!readEntry(in, e, depth))
+            return nullptr;
+        list->entries().push_back(std::move(e));
+    }
+    return in.status() == QDataStream::Ok ? list : nullptr;
+}
+
+QByteArray encodeHello(const QVector<Extension> &extensions)
+{
+    return frame(FrameType::Hello, [&](QDataStream &out) {
+        out << quint32(extensions.size());
+        for (const Extension &e : extensions)
+            out << e.name << e.code;
+    });
+}
+
+QByteArray encodeCall(const Call &call)
+{
+    return frame(FrameType::Call, [&](QDataStream &out) {
+        out << call.id << call.browserId << call.extension << call.contextId << call.mainFrame
+            << call.frameUrl << call.name << call.args;
+    });
+}
+
+QByteArray encodeCallResult(const CallResult &result)
+{
+    return frame(FrameType::CallResult,
+                 [&](QDataStream &out) { out << result.id << result.result; });
+}
+
+QByteArray encodeMessage(FrameType type, qint32 browserId, const QString &name,
+                         const ListValueImpl *arguments)
+{
+    return frame(type, [&](QDataStream &out) {
+        out << browserId << name;
+        if (arguments)
+            writeList(out, *arguments);
+        else
+            out << quint32(0);
+    });
+}
+
+QByteArray encodeBrowserEvent(FrameType type, const BrowserEvent &event)
+{
+    return frame(type, [&](QDataStream &out) { out << event.browserId << event.popup; });
+}
+
+std::optional<Frame> FrameReader::next()
+{
+    if (m_damaged)
+        return std::nullopt;
+    const int available = m_buffer.size() - m_offset;
+    if (available < 4)
+        return std::nullopt;
+    const quint32 size = qFromBigEndian<quint32>(m_buffer.constData() + m_offset);
+    if (size == 0 || size > MaxFrameSize) {
+        m_damaged = true;
+        return std::nullopt;
+    }
+    if (quint32(available - 4) < size)
+        return std::nullopt;
+    const QByteArray payload = m_buffer.mid(m_offset + 4, int(size));
+    m_offset += 4 + int(size);
+    if (m_offset > 65536 && m_offset * 2 > m_buffer.size()) {
+        m_buffer.remove(0, m_offset);
+        m_offset = 0;
+    }
+
+    QDataStream in(payload);
+    in.setVersion(QDataStream::Qt_5_15);
+    quint8 type = 0;
+    in >> type;
+    Frame f;
+    f.type = FrameType(type);
+    switch (f.type) {
+    case FrameType::Hello: {
+        quint32 count = 0;
+        in >> count;
+        for (quint32 i = 0; i < count && in.status() == QDataStream::Ok; ++i) {
+            Extension e;
+            in >> e.name >> e.code;
+            f.extensions.push_back(e);
+        }
+        break;
+    }
+    case FrameType::Call:
+        in >> f.call.id >> f.call.browserId >> f.call.extension >> f.call.contextId
+            >> f.call.mainFrame >> f.call.frameUrl >> f.call.name >> f.call.args;
+        break;
+    case FrameType::CallResult:
+        in >> f.result.id >> f.result.result;
+        break;
+    case FrameType::MessageToRenderer:
+    case FrameType::MessageToBrowser:
+        in >> f.message.browserId >> f.message.name;
+        f.message.arguments = readList(in, 1);
+        if (!f.message.arguments)
+            in.setStatus(QDataStream::ReadCorruptData);
+        break;
+    case FrameType::BrowserCreated:
+    case FrameType::BrowserDestroyed:
+    case FrameType::ContextsReleased:
+        in >> f.browser.browserId >> f.browser.popup;
+        break;
+    default:
+        in.setStatus(QDataStream::ReadCorruptData);
+    }
+    if (in.status() != QDataStream::Ok || !in.atEnd()) {
+        m_damaged = true;
+        return std::nullopt;
+    }
+    return f;
+}
+
+} // namespace tevcef::wire

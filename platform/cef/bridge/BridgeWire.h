@@ -1,0 +1,113 @@
+#pragma once
+
+// The channel between the browser process and a renderer process: length-prefixed frames, each
+// one record of the kinds below, and the binary form of engine value lists.
+
+#include "bridge/CefValuesImpl.h"
+
+#include <QByteArray>
+#include <QString>
+#include <QVector>
+
+#include <optional>
+
+class QDataStream;
+
+namespace tevcef::wire {
+
+enum class FrameType : quint8 {
+    // browser to renderer
+    Call = 1,
+    MessageToRenderer = 2,
+    BrowserCreated = 3,
+    BrowserDestroyed = 4,
+    ContextsReleased = 5,
+    // renderer to browser
+    Hello = 10,
+    CallResult = 11,
+    MessageToBrowser = 12,
+};
+
+struct Extension
+{
+    QString name;
+    QString code;
+    bool operator==(const Extension &o) const { return name == o.name && code == o.code; }
+    bool operator!=(const Extension &o) const { return !(*this == o); }
+};
+
+// A native function call from a page. args holds the page's encoded argument array
+// (see BridgeCodec.h); the renderer answers with the encoded result.
+struct Call
+{
+    quint64 id = 0;
+    qint32 browserId = 0;
+    qint32 extension = 0; // index of the declaring extension, in registration order
+    QString contextId; // one per document
+    bool mainFrame = true;
+    QString frameUrl;
+    QString name;
+    QByteArray args;
+};
+
+struct CallResult
+{
+    quint64 id = 0;
+    QByteArray result;
+};
+
+struct Message
+{
+    qint32 browserId = 0;
+    QString name;
+    CefRefPtr<ListValueImpl> arguments;
+};
+
+struct BrowserEvent
+{
+    qint32 browserId = 0;
+    bool popup = false;
+};
+
+// One decoded frame; only the members of its type are filled.
+struct Frame
+{
+    FrameType type = FrameType::Hello;
+    QVector<Extension> extensions;
+    Call call;
+    CallResult result;
+    Message message;
+    BrowserEvent browser;
+};
+
+QByteArray encodeHello(const QVector<Extension> &extensions);
+QByteArray encodeCall(const Call &call);
+QByteArray encodeCallResult(const CallResult &result);
+QByteArray encodeMessage(FrameType type, qint32 browserId, const QString &name,
+                         const ListValueImpl *arguments);
+QByteArray encodeBrowserEvent(FrameType type, const BrowserEvent &event);
+
+// Collects bytes from the channel and hands out complete frames.
+class FrameReader
+{
+public:
+    // Frames larger than this end the channel as damaged.
+    static constexpr quint32 MaxFrameSize = 256u * 1024u * 1024u;
+
+    void append(const QByteArray &bytes) { m_buffer.append(bytes); }
+    // The next complete frame, or nothing when more bytes are needed. Sets damaged() and returns
+    // nothing when the stream cannot be read.
+    std::optional<Frame> next();
+    bool damaged() const { return m_damaged; }
+
+private:
+    QByteArray m_buffer;
+    int m_offset = 0;
+    bool m_damaged = false;
+};
+
+// Binary form of a value list (used inside frames; exposed for tests).
+void writeList(QDataStream &out, const ListValueImpl &list);
+CefRefPtr<ListValueImpl> readList(QDataStream &in, int depth = 0);
+
+} // namespace tevcef::wire

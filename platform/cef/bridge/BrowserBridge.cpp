@@ -1,0 +1,350 @@
+#include "bridge/BrowserBridge.h"
+
+#include "bridge/BridgeCodec.h"
+#include "bridge/BridgeScript.h"
+
+#include "include/cef_client.h"
+#include "include/cef_request_handler.h"
+
+#include <QBuffer>
+#include <QCoreApplication>
+#include <QDebug>
+#include <QQuickWebEngineProfile>
+#include <QThread>
+#include <QUrlQuery>
+#include <QWebEngineUrlRequestJob>
+#include <QWebEngineUrlScheme>
+#include <QWebEngineUrlSchemeHandler>
+
+namespace tevcef::bridge {
+
+namespace {
+
+class CallSchemeHandler : public QWebEngineUrlSchemeHandler
+{
+public:
+    using QWebEngineUrlSchemeHandler::QWebEngineUrlSchemeHandler;
+    void requestStarted(QWebEngineUrlRequestJob *job) override
+    {
+        BrowserBridge::instance()->handleCall(job);
+    }
+};
+
+void replyTo(QWebEngineUrlRequestJob *job, const QByteArray &body)
+{
+    auto buffer = new QBuffer(job);
+    buffer->setData(body);
+    buffer->open(QIODevice::ReadOnly);
+    job->reply("application/json", buffer);
+}
+
+cef_termination_status_t terminationStatus(RendererHost::Ending ending)
+{
+    switch (ending) {
+    case RendererHost::Ending::Killed:
+        return TS_PROCESS_WAS_KILLED;
+    case RendererHost::Ending::Crashed:
+        return TS_PROCESS_CRASHED;
+    default:
+        return TS_ABNORMAL_TERMINATION;
+    }
+}
+
+bool onUiThread()
+{
+    return QCoreApplication::instance()
+        && QThread::currentThread() == QCoreApplication::instance()->thread();
+}
+
+} // namespace
+
+void prepare()
+{
+    static bool prepared = false;
+    if (prepared)
+        return;
+    prepared = true;
+    QWebEngineUrlScheme scheme(CallScheme);
+    scheme.setSyntax(QWebEngineUrlScheme::Syntax::Path);
+    // Reachable from pages of every origin, whatever their content security policy says.
+    scheme.setFlags(QWebEngineUrlScheme::SecureScheme | QWebEngineUrlScheme::CorsEnabled
+                    | QWebEngineUrlScheme::ContentSecurityPolicyIgnored);
+    registerScheme(scheme);
+    addEngineObserver(BrowserBridge::instance());
+    setProcessMessageSender([](CefRefPtr<CefBrowser> browser, CefProcessId target,
+                               CefRefPtr<CefProcessMessage> message) {
+        return BrowserBridge::instance()->sendToRenderer(browser, target, message);
+    });
+}
+
+void NavigationWatcher::loadingChanged(QObject *request)
+{
+    // Status 0: a new page starts loading in the main frame.
+    if (request && request->property("status").toInt() == 0)
+        BrowserBridge::instance()->pageStarted(m_browserId);
+}
+
+BrowserBridge *BrowserBridge::instance()
+{
+    // Lives until the process ends: renderer processes end with their channels then.
+    static BrowserBridge *bridge = new BrowserBridge;
+    return bridge;
+}
+
+void BrowserBridge::engineStarted(QQuickWebEngineProfile *profile)
+{
+    if (!m_schemeHandler)
+        m_schemeHandler = new CallSchemeHandler(this);
+    if (profile && !profile->urlSchemeHandler(CallScheme))
+        profile->installUrlSchemeHandler(CallScheme, m_schemeHandler);
+}
+
+void BrowserBridge::engineStopped() { }
+
+QString BrowserBridge::rendererProgram() const
+{
+    const QString configured = currentSettings().browser_subprocess_path.toQString();
+    if (!configured.isEmpty())
+        return configured;
+    return QCoreApplication::applicationDirPath() + QStringLiteral("/TevChromeProcess");
+}
+
+RendererHost *BrowserBridge::hostFor(const std::shared_ptr<Group> &group)
+{
+    if (group->host && group->host->state() != RendererHost::State::Ended)
+        return group->host;
+    if (group->host)
+        group->host->stopAndRelease();
+
+    auto host = new RendererHost(rendererProgram(), this);
+    group->host = host;
+    std::weak_ptr<Group> weak = group;
+    host->onMessage = [this, weak](int browserId, CefRefPtr<CefProcessMessage> message) {
+        if (auto g = weak.lock())
+            deliver(g, browserId, message);
+    };
+    host->onEnded = [this, weak](RendererHost::Ending ending, int code) {
+        if (auto g = weak.lock())
+            rendererEnded(g, ending, code);
+    };
+    host->onReady = [this, weak] {
+        auto g = weak.lock();
+        if (!g)
+            return;
+        // A renderer started anew may bring other code (values are read at its start).
+        const bool changed = g->host && g->host->extensions() != g->extensions;
+        for (int id : g->browsers) {
+            auto it = m_entries.find(id);
+            if (it != m_entries.end() && changed)
+                it->second.scriptsAdded = false;
+        }
+        for (int id : g->browsers) {
+            auto it = m_entries.find(id);
+            if (it != m_entries.end())
+                addScripts(it->second);
+        }
+    };
+    host->start();
+    for (int id : group->browsers) {
+        auto it = m_entries.find(id);
+        if (it != m_entries.end())
+            host->browserCreated(id, it->second.browser->IsPopup());
+    }
+    return host;
+}
+
+void BrowserBridge::browserCreated(CefRefPtr<CefBrowser> browser, CefRefPtr<CefBrowser> opener,
+                                   QObject *webEngineView)
+{
+    const int id = browser->GetIdentifier();
+    std::shared_ptr<Group> group;
+    if (opener) {
+        auto it = m_entries.find(opener->GetIdentifier());
+        if (it != m_entries.end())
+            group = it->second.group;
+    }
+    const bool sharesRenderer = bool(group);
+    if (!group)
+        group = std::make_shared<Group>();
+
+    Entry &entry = m_entries[id];
+    entry.group = group;
+    entry.browser = browser;
+    entry.token = newToken();
+    m_tokens[entry.token] = id;
+    group->browsers.insert(id);
+
+    RendererHost *host = group->host;
+    if (sharesRenderer && host && host->state() != RendererHost::State::Ended)
+        host->browserCreated(id, browser->IsPopup());
+    else
+        host = hostFor(group);
+
+    if (host->state() == RendererHost::State::Ready) {
+        addScripts(entry);
+    } else if (!sharesRenderer) {
+        // The first page waits for the renderer's extensions (or its timeout, or its end).
+        entry.hold = holdFirstNavigation(browser);
+        host->whenReady([this, id] {
+            auto it = m_entries.find(id);
+            if (it == m_entries.end())
+                return;
+            addScripts(it->second);
+            it->second.hold.reset();
+        });
+    }
+    watchNavigations(id, webEngineView);
+}
+
+void BrowserBridge::addScripts(Entry &entry)
+{
+    RendererHost *host = entry.group->host;
+    if (entry.scriptsAdded || !host || host->state() != RendererHost::State::Ready)
+        return;
+    const QVector<wire::Extension> &extensions = host->extensions();
+    for (int i = 0; i < extensions.size(); ++i) {
+        addUserScript(entry.browser, QStringLiteral("tev-extension-") + extensions[i].name,
+                      extensionScript(entry.token, i, extensions[i].code),
+                      ScriptInjection::DocumentCreation, 0, true);
+    }
+    entry.group->extensions = extensions;
+    entry.scriptsAdded = true;
+}
+
+void BrowserBridge::watchNavigations(int browserId, QObject *webEngineView)
+{
+    if (!webEngineView)
+        return;
+    // The load request type is private to QtWebEngine: connect by index, receive a QObject.
+    const int signal
+        = webEngineView->metaObject()->indexOfSignal("loadingChanged(QQuickWebEngineLoadRequest*)");
+    auto watcher = new NavigationWatcher(browserId, webEngineView);
+    const int slot = watcher->metaObject()->indexOfSlot("loadingChanged(QObject*)");
+    if (signal < 0 || slot < 0
+        || !QMetaObject::connect(webEngineView, signal, watcher, slot, Qt::DirectConnection)) {
+        qWarning("Engine: page starts of a browser cannot be watched");
+        delete watcher;
+    }
+}
+
+void BrowserBridge::pageStarted(int browserId)
+{
+    auto it = m_entries.find(browserId);
+    if (it == m_entries.end())
+        return;
+    RendererHost *host = it->second.group->host;
+    if (host && host->state() != RendererHost::State::Ended)
+        host->contextsReleased(browserId);
+}
+
+void BrowserBridge::browserClosed(CefRefPtr<CefBrowser> browser)
+{
+    auto it = m_entries.find(browser->GetIdentifier());
+    if (it == m_entries.end())
+        return;
+    const int id = it->first;
+    std::shared_ptr<Group> group = it->second.group;
+    m_tokens.erase(it->second.token);
+    m_entries.erase(it);
+    group->browsers.erase(id);
+    if (!group->host)
+        return;
+    if (group->browsers.empty()) {
+        group->host->stopAndRelease();
+        group->host = nullptr;
+    } else if (group->host->state() != RendererHost::State::Ended) {
+        group->host->browserDestroyed(id);
+    }
+}
+
+void BrowserBridge::handleCall(QWebEngineUrlRequestJob *job)
+{
+    const QUrlQuery query(job->requestUrl());
+    auto token = m_tokens.find(query.queryItemValue(QStringLiteral("b")));
+    if (token == m_tokens.end() || job->requestMethod() != "GET") {
+        job->fail(QWebEngineUrlRequestJob::RequestDenied);
+        return;
+    }
+    auto entry = m_entries.find(token->second);
+    if (entry == m_entries.end()) {
+        job->fail(QWebEngineUrlRequestJob::RequestDenied);
+        return;
+    }
+
+    wire::Call call;
+    call.browserId = token->second;
+    call.extension = query.queryItemValue(QStringLiteral("x")).toInt();
+    call.contextId = query.queryItemValue(QStringLiteral("c"));
+    call.mainFrame = query.queryItemValue(QStringLiteral("m")) == QLatin1String("1");
+    call.frameUrl = query.queryItemValue(QStringLiteral("u"), QUrl::FullyDecoded);
+    call.name = query.queryItemValue(QStringLiteral("f"), QUrl::FullyDecoded);
+    call.args = query.queryItemValue(QStringLiteral("a"), QUrl::FullyDecoded).toUtf8();
+
+    QPointer<QWebEngineUrlRequestJob> guard(job);
+    hostFor(entry->second.group)->call(call, [guard](const QByteArray &result) {
+        if (guard)
+            replyTo(guard, result);
+    });
+}
+
+bool BrowserBridge::sendToRenderer(CefRefPtr<CefBrowser> browser, CefProcessId target,
+                                   CefRefPtr<CefProcessMessage> message)
+{
+    if (target != PID_RENDERER || !browser || !message)
+        return false;
+    if (!onUiThread()) {
+        // A snapshot now; the sender may change its message after the call.
+        CefRefPtr<CefProcessMessage> copy = message->Copy();
+        QMetaObject::invokeMethod(
+            this, [this, browser, copy] { sendToRenderer(browser, PID_RENDERER, copy); },
+            Qt::QueuedConnection);
+        return true;
+    }
+    auto it = m_entries.find(browser->GetIdentifier());
+    if (it == m_entries.end())
+        return false;
+    hostFor(it->second.group)->sendMessage(it->first, message);
+    return true;
+}
+
+void BrowserBridge::deliver(const std::shared_ptr<Group> &group, int browserId,
+                            CefRefPtr<CefProcessMessage> message)
+{
+    // A renderer speaks only for the browsers it serves.
+    if (!group->browsers.count(browserId))
+        return;
+    auto it = m_entries.find(browserId);
+    if (it != m_entries.end())
+        deliverProcessMessage(it->second.browser, PID_RENDERER, message);
+}
+
+void BrowserBridge::rendererEnded(const std::shared_ptr<Group> &group, RendererHost::Ending ending,
+                                  int code)
+{
+    if (ending == RendererHost::Ending::FailedToStart)
+        return;
+    qWarning().noquote() << "Engine: a renderer process ended, code" << code;
+    const std::set<int> ids = group->browsers;
+    for (int id : ids) {
+        auto it = m_entries.find(id);
+        if (it == m_entries.end())
+            continue;
+        CefRefPtr<CefBrowser> browser = it->second.browser;
+        CefRefPtr<CefBrowserHost> browserHost = browser->GetHost();
+        CefRefPtr<CefClient> client = browserHost ? browserHost->GetClient() : nullptr;
+        CefRefPtr<CefRequestHandler> handler = client ? client->GetRequestHandler() : nullptr;
+        if (handler)
+            handler->OnRenderProcessTerminated(browser, terminationStatus(ending));
+    }
+}
+
+qint64 BrowserBridge::rendererProcessId(int browserId) const
+{
+    auto it = m_entries.find(browserId);
+    if (it == m_entries.end() || !it->second.group->host
+        || it->second.group->host->state() == RendererHost::State::Ended)
+        return 0;
+    return it->second.group->host->processId();
+}
+
+} // namespace tevcef::bridge

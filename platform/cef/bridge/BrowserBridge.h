@@ -1,0 +1,96 @@
+#pragma once
+
+// The browser process's side of the renderer processes: one renderer per main browser (its
+// pop-ups share it), the extension scripts in every browser's pages, the synchronous calls of
+// those pages (a custom URL scheme), process messages both ways and the end of a renderer.
+
+#include "bridge/RendererHost.h"
+
+#include "include/tev_engine.h"
+
+#include <QObject>
+#include <QPointer>
+
+#include <map>
+#include <memory>
+#include <set>
+
+class QWebEngineUrlRequestJob;
+class QWebEngineUrlSchemeHandler;
+
+namespace tevcef::bridge {
+
+// Registers the call scheme and joins the engine; called by CefPrepareEngine.
+void prepare();
+
+// Tells the bridge when a browser's main frame starts a new page (its documents are gone).
+class NavigationWatcher : public QObject
+{
+    Q_OBJECT
+public:
+    NavigationWatcher(int browserId, QObject *parent) : QObject(parent), m_browserId(browserId) { }
+
+public slots:
+    // Connected to the view's loadingChanged; request is the view's load request object.
+    void loadingChanged(QObject *request);
+
+private:
+    const int m_browserId;
+};
+
+class BrowserBridge : public QObject, public EngineObserver
+{
+    Q_OBJECT
+public:
+    static BrowserBridge *instance();
+
+    void engineStarted(QQuickWebEngineProfile *profile) override;
+    void engineStopped() override;
+    void browserCreated(CefRefPtr<CefBrowser> browser, CefRefPtr<CefBrowser> opener,
+                        QObject *webEngineView) override;
+    void browserClosed(CefRefPtr<CefBrowser> browser) override;
+
+    // A request of the call scheme (UI thread).
+    void handleCall(QWebEngineUrlRequestJob *job);
+    // CefBrowser::SendProcessMessage (any thread).
+    bool sendToRenderer(CefRefPtr<CefBrowser> browser, CefProcessId target,
+                        CefRefPtr<CefProcessMessage> message);
+
+    // The renderer process serving a browser (0 when none runs); for tests and diagnostics.
+    qint64 rendererProcessId(int browserId) const;
+    // The browser's main frame started loading a new page.
+    void pageStarted(int browserId);
+
+private:
+    // A main browser, its pop-ups and the renderer they share.
+    struct Group
+    {
+        RendererHost *host = nullptr;
+        std::set<int> browsers;
+        QVector<wire::Extension> extensions; // what the pages' scripts were built from
+    };
+    struct Entry
+    {
+        std::shared_ptr<Group> group;
+        QString token;
+        CefRefPtr<CefBrowser> browser;
+        std::shared_ptr<void> hold; // the first navigation waits while set
+        bool scriptsAdded = false;
+    };
+
+    BrowserBridge() = default;
+    QString rendererProgram() const;
+    // The group's renderer, started when it has none or its last one ended.
+    RendererHost *hostFor(const std::shared_ptr<Group> &group);
+    void addScripts(Entry &entry);
+    void rendererEnded(const std::shared_ptr<Group> &group, RendererHost::Ending ending, int code);
+    void deliver(const std::shared_ptr<Group> &group, int browserId,
+                 CefRefPtr<CefProcessMessage> message);
+    void watchNavigations(int browserId, QObject *webEngineView);
+
+    std::map<int, Entry> m_entries;
+    std::map<QString, int> m_tokens;
+    QPointer<QWebEngineUrlSchemeHandler> m_schemeHandler;
+};
+
+} // namespace tevcef::bridge

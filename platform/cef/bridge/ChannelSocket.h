@@ -1,0 +1,55 @@
+#pragma once
+
+// One end of the channel between the browser process and a renderer process, over a local
+// socket: frames out from any thread (written in order on the socket's thread), frames in as
+// they complete.
+
+#include "bridge/BridgeWire.h"
+
+#include <QLocalSocket>
+#include <QMutex>
+#include <QObject>
+#include <QPointer>
+
+#include <functional>
+
+namespace tevcef {
+
+class ChannelSocket : public QObject
+{
+    Q_OBJECT
+public:
+    using FrameHandler = std::function<void(wire::Frame frame)>;
+
+    // Takes the connected socket; frames go to onFrame, in order.
+    ChannelSocket(QLocalSocket *socket, FrameHandler onFrame, QObject *parent = nullptr);
+    ~ChannelSocket() override;
+
+    // Any thread. Frames sent after close() are dropped.
+    void send(const QByteArray &frame);
+    void close();
+    bool isOpen() const;
+
+    // The user id and process id of the peer, or -1 when the system does not tell.
+    static qint64 peerUid(QLocalSocket *socket);
+    static qint64 peerPid(QLocalSocket *socket);
+
+signals:
+    // The channel ended: the peer closed it, it broke, or a damaged frame arrived.
+    void closed();
+
+private:
+    void readAvailable();
+    void flushPending();
+    void finish();
+
+    QPointer<QLocalSocket> m_socket;
+    FrameHandler m_onFrame;
+    wire::FrameReader m_reader;
+    mutable QMutex m_mutex;
+    QByteArray m_pending; // frames from other threads, not yet written
+    bool m_flushQueued = false;
+    bool m_open = true;
+};
+
+} // namespace tevcef

@@ -1,0 +1,26 @@
+#include "bridge/ProcessSwitches.h"
+
+namespace tevcef {
+
+ProcessSwitches ProcessSwitches::parse(int argc, char **argv)
+{
+    ProcessSwitches switches;
+    for (int i = 1; i < argc && argv; ++i) {
+        if (!argv[i])
+            continue;
+        const QString arg = QString::fromLocal8Bit(argv[i]);
+        if (arg.startsWith(QLatin1String(TypeSwitch)))
+            switches.type = arg.mid(int(sizeof(TypeSwitch)) - 1);
+        else if (arg.startsWith(QLatin1String(ChannelSwitch)))
+            switches.channel = arg.mid(int(sizeof(ChannelSwitch)) - 1);
+    }
+    return switches;
+}
+
+QStringList ProcessSwitches::rendererArguments(const QString &channel)
+{
+    return { QLatin1String(TypeSwitch) + QLatin1String(RendererProcessType),
+             QLatin1String(ChannelSwitch) + channel };
+}
+
+} // namespace tevcef

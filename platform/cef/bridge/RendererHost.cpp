@@ -1,0 +1,297 @@
+#include "bridge/RendererHost.h"
+
+#include "bridge/BridgeCodec.h"
+#include "bridge/BridgeScript.h"
+#include "bridge/ChannelSocket.h"
+#include "bridge/ProcessSwitches.h"
+
+#include <QDebug>
+
+#include <atomic>
+#include <csignal>
+
+#include <unistd.h>
+
+namespace tevcef {
+
+namespace {
+
+std::atomic<int> s_readyTimeoutMs{ 8000 };
+// How long a renderer may linger after its channel closed before it is killed.
+constexpr int LingerMs = 3000;
+
+} // namespace
+
+RendererHost::RendererHost(const QString &program, QObject *parent)
+    : QObject(parent), m_program(program)
+{
+    m_readyTimer.setSingleShot(true);
+    connect(&m_readyTimer, &QTimer::timeout, this, [this] {
+        qWarning().noquote() << "Engine: the renderer did not register its extensions within"
+                             << readyTimeoutMs() << "ms; pages load without them";
+        m_waitedEnough = true;
+        runWaiters();
+    });
+}
+
+RendererHost::~RendererHost()
+{
+    failPendingCalls();
+    if (m_process) {
+        m_process->disconnect(this);
+        if (m_process->state() != QProcess::NotRunning) {
+            m_process->kill();
+            m_process->waitForFinished(1000);
+        }
+    }
+}
+
+void RendererHost::setReadyTimeoutMs(int ms)
+{
+    s_readyTimeoutMs = ms;
+}
+
+int RendererHost::readyTimeoutMs()
+{
+    return s_readyTimeoutMs;
+}
+
+qint64 RendererHost::processId() const
+{
+    return m_process ? m_process->processId() : 0;
+}
+
+bool RendererHost::start()
+{
+    if (m_state != State::Idle)
+        return m_state != State::Ended;
+    m_state = State::Starting;
+
+    // A socket only this user can reach, under a name nobody can guess.
+    m_server = new QLocalServer(this);
+    m_server->setSocketOptions(QLocalServer::UserAccessOption);
+    m_server->setMaxPendingConnections(4);
+    connect(m_server, &QLocalServer::newConnection, this, &RendererHost::acceptConnection);
+    const QString name = QStringLiteral("tev-renderer-") + bridge::newToken();
+    if (!m_server->listen(name)) {
+        qWarning().noquote() << "Engine: cannot open the renderer channel:"
+                             << m_server->errorString();
+        end(Ending::FailedToStart, 0);
+        return false;
+    }
+
+    m_process = new QProcess(this);
+    m_process->setProcessChannelMode(QProcess::ForwardedChannels);
+    m_process->setStandardInputFile(QProcess::nullDevice());
+    connect(m_process, QOverload<int, QProcess::ExitStatus>::of(&QProcess::finished), this,
+            &RendererHost::processFinished);
+    connect(m_process, &QProcess::errorOccurred, this, &RendererHost::processError);
+    m_process->start(m_program, ProcessSwitches::rendererArguments(m_server->fullServerName()));
+    m_readyTimer.start(readyTimeoutMs());
+    return true;
+}
+
+void RendererHost::acceptConnection()
+{
+    while (QLocalSocket *socket = m_server->nextPendingConnection()) {
+        // Only the process this host started may take the channel.
+        const bool ours = !m_channel && m_process
+            && ChannelSocket::peerPid(socket) == m_process->processId()
+            && ChannelSocket::peerUid(socket) == qint64(getuid());
+        if (!ours) {
+            qWarning("Engine: refused a connection to the renderer channel from another process");
+            socket->abort();
+            socket->deleteLater();
+            continue;
+        }
+        m_channel = new ChannelSocket(
+            socket, [this](wire::Frame frame) { onFrame(std::move(frame)); }, this);
+        if (!m_beforeConnect.isEmpty())
+            m_channel->send(m_beforeConnect);
+        m_beforeConnect.clear();
+        connect(m_channel, &ChannelSocket::closed, this, &RendererHost::channelClosed);
+        m_server->close();
+    }
+}
+
+void RendererHost::send(const QByteArray &frame)
+{
+    if (m_state == State::Ended || m_released)
+        return;
+    if (m_channel)
+        m_channel->send(frame);
+    else
+        m_beforeConnect.append(frame);
+}
+
+void RendererHost::onFrame(wire::Frame frame)
+{
+    switch (frame.type) {
+    case wire::FrameType::Hello:
+        if (m_state != State::Starting)
+            break;
+        m_extensions = frame.extensions;
+        m_state = State::Ready;
+        m_readyTimer.stop();
+        runWaiters();
+        if (onReady)
+            onReady();
+        break;
+    case wire::FrameType::CallResult: {
+        auto it = m_pendingCalls.find(frame.result.id);
+        if (it == m_pendingCalls.end())
+            break;
+        Reply reply = std::move(it->second);
+        m_pendingCalls.erase(it);
+        reply(frame.result.result);
+        break;
+    }
+    case wire::FrameType::MessageToBrowser:
+        if (onMessage) {
+            CefRefPtr<ProcessMessageImpl> message
+                = new ProcessMessageImpl(frame.message.name, frame.message.arguments);
+            message->setReadOnly();
+            onMessage(frame.message.browserId, message.get());
+        }
+        break;
+    default:
+        qWarning("Engine: unexpected frame from the renderer");
+        break;
+    }
+}
+
+void RendererHost::whenReady(std::function<void()> fn)
+{
+    if (m_state == State::Ready || m_state == State::Ended || m_waitedEnough) {
+        fn();
+        return;
+    }
+    m_waiters.push_back(std::move(fn));
+}
+
+void RendererHost::runWaiters()
+{
+    std::vector<std::function<void()>> waiters;
+    waiters.swap(m_waiters);
+    for (auto &fn : waiters)
+        fn();
+}
+
+void RendererHost::browserCreated(int browserId, bool popup)
+{
+    send(wire::encodeBrowserEvent(wire::FrameType::BrowserCreated, { browserId, popup }));
+}
+
+void RendererHost::browserDestroyed(int browserId)
+{
+    send(wire::encodeBrowserEvent(wire::FrameType::BrowserDestroyed, { browserId, false }));
+}
+
+void RendererHost::contextsReleased(int browserId)
+{
+    send(wire::encodeBrowserEvent(wire::FrameType::ContextsReleased, { browserId, false }));
+}
+
+void RendererHost::call(wire::Call call, Reply reply)
+{
+    if (m_state == State::Ended || m_released) {
+        reply(codec::undefinedResult());
+        return;
+    }
+    call.id = m_nextCallId++;
+    m_pendingCalls.emplace(call.id, std::move(reply));
+    send(wire::encodeCall(call));
+}
+
+void RendererHost::sendMessage(int browserId, CefRefPtr<CefProcessMessage> message)
+{
+    if (!message)
+        return;
+    auto args = dynamic_cast<ListValueImpl *>(message->GetArgumentList().get());
+    send(wire::encodeMessage(wire::FrameType::MessageToRenderer, browserId,
+                             message->GetName().toQString(), args));
+}
+
+void RendererHost::failPendingCalls()
+{
+    std::map<quint64, Reply> pending;
+    pending.swap(m_pendingCalls);
+    for (auto &item : pending)
+        item.second(codec::undefinedResult());
+}
+
+void RendererHost::channelClosed()
+{
+    // Calls cannot be answered any more; the process is expected to end now.
+    failPendingCalls();
+    if (m_process && m_process->state() != QProcess::NotRunning)
+        QTimer::singleShot(LingerMs, m_process, &QProcess::kill);
+    else if (!m_released)
+        end(Ending::Exited, 0);
+}
+
+void RendererHost::processFinished(int exitCode, QProcess::ExitStatus status)
+{
+    if (m_released) {
+        deleteLater();
+        return;
+    }
+    if (status == QProcess::CrashExit) {
+        // The code of a crash exit is the signal that ended the process.
+        const bool killed = exitCode == SIGKILL || exitCode == SIGTERM || exitCode == SIGINT;
+        end(killed ? Ending::Killed : Ending::Crashed, exitCode);
+    } else {
+        end(Ending::Exited, exitCode);
+    }
+}
+
+void RendererHost::processError(QProcess::ProcessError error)
+{
+    if (error != QProcess::FailedToStart)
+        return;
+    qWarning().noquote() << "Engine: cannot start the renderer program" << m_program << ":"
+                         << m_process->errorString();
+    if (m_released)
+        deleteLater();
+    else
+        end(Ending::FailedToStart, 0);
+}
+
+void RendererHost::end(Ending ending, int code)
+{
+    if (m_state == State::Ended)
+        return;
+    m_state = State::Ended;
+    m_readyTimer.stop();
+    m_beforeConnect.clear();
+    if (m_channel)
+        m_channel->close();
+    if (m_server)
+        m_server->close();
+    failPendingCalls();
+    runWaiters();
+    if (onEnded)
+        onEnded(ending, code);
+}
+
+void RendererHost::stopAndRelease()
+{
+    m_released = true;
+    onMessage = nullptr;
+    onReady = nullptr;
+    onEnded = nullptr;
+    m_readyTimer.stop();
+    failPendingCalls();
+    runWaiters();
+    if (m_channel)
+        m_channel->close();
+    if (m_server)
+        m_server->close();
+    if (!m_process || m_process->state() == QProcess::NotRunning) {
+        deleteLater();
+        return;
+    }
+    QTimer::singleShot(LingerMs, m_process, &QProcess::kill);
+}
+
+} // namespace tevcef

@@ -1,0 +1,393 @@
+// Real pages in the engine calling the test renderer program's extensions, messages both ways and
+// the end of a renderer. Pages report what they saw with a POST to the test server's /report.
+
+#include "EventWait.h"
+#include "TestHttpServer.h"
+
+#include "bridge/BrowserBridge.h"
+
+#include "include/cef_app.h"
+#include "include/cef_browser.h"
+#include "include/cef_client.h"
+#include "include/cef_process_message.h"
+#include "include/tev_engine.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QTimer>
+#include <QUrlQuery>
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <thread>
+
+using tevtest::TestHttpReply;
+using tevtest::TestHttpServer;
+
+namespace {
+
+struct Received
+{
+    int browserId;
+    CefProcessId source;
+    QString name;
+    QStringList strings; // the string entries of the argument list
+};
+
+class TestClient : public CefClient, public CefLifeSpanHandler, public CefRequestHandler
+{
+public:
+    CefRefPtr<CefLifeSpanHandler> GetLifeSpanHandler() override { return this; }
+    CefRefPtr<CefRequestHandler> GetRequestHandler() override { return this; }
+
+    void OnAfterCreated(CefRefPtr<CefBrowser> browser) override { browsers.push_back(browser); }
+    void OnBeforeClose(CefRefPtr<CefBrowser> browser) override
+    {
+        closed.push_back(browser->GetIdentifier());
+    }
+    bool OnProcessMessageReceived(CefRefPtr<CefBrowser> browser, CefProcessId source_process,
+                                  CefRefPtr<CefProcessMessage> message) override
+    {
+        Received r{ browser->GetIdentifier(), source_process, message->GetName().toQString(), {} };
+        CefRefPtr<CefListValue> args = message->GetArgumentList();
+        for (size_t i = 0; i < args->GetSize(); ++i) {
+            if (args->GetType(i) == VTYPE_LIST)
+                r.strings << "list:" + args->GetList(i)->GetString(0).toQString();
+            else
+                r.strings << args->GetString(i).toQString();
+        }
+        received.push_back(r);
+        return true;
+    }
+    void OnRenderProcessTerminated(CefRefPtr<CefBrowser> browser, TerminationStatus status) override
+    {
+        terminations.push_back(status);
+        // As the program's client does: load the page again.
+        if (reloadOnTermination)
+            browser->GetMainFrame()->LoadURL(browser->GetMainFrame()->GetURL());
+    }
+
+    void closeAll()
+    {
+        const size_t expected = browsers.size();
+        for (auto &b : browsers)
+            b->GetHost()->CloseBrowser(true);
+        tevtest::waitUntil([&] { return closed.size() >= expected; });
+    }
+
+    std::vector<CefRefPtr<CefBrowser>> browsers;
+    std::vector<int> closed;
+    std::vector<Received> received;
+    std::vector<TerminationStatus> terminations;
+    bool reloadOnTermination = true;
+
+private:
+    IMPLEMENT_REFCOUNTING(TestClient);
+};
+
+const char ReportScript[] = R"JS(
+function report(name, value) {
+  var x = new XMLHttpRequest();
+  x.open('POST', '/report?name=' + name, false);
+  x.send(JSON.stringify(value));
+}
+)JS";
+
+QByteArray page(const QByteArray &body)
+{
+    return "<!doctype html><html><head><meta charset=\"utf-8\"><script>" + QByteArray(ReportScript)
+        + "</script></head><body>" + body + "</body></html>";
+}
+
+QByteArray scriptPage(const QByteArray &script)
+{
+    return page("<script>" + script + "</script>");
+}
+
+class BridgeEndToEnd : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(server.start());
+        server.setHandler(
+            [](const tevtest::TestHttpRequest &) { return TestHttpReply::text(200, "ok"); });
+        client = new TestClient;
+    }
+    void TearDown() override
+    {
+        client->closeAll();
+        client = nullptr;
+    }
+
+    void serve(const QByteArray &path, const QByteArray &html, bool strictPolicy = false)
+    {
+        TestHttpReply reply = TestHttpReply::html(html);
+        if (strictPolicy)
+            reply.headers.append({ "Content-Security-Policy",
+                                   "default-src 'self'; script-src 'self' 'unsafe-inline'" });
+        server.setReply(path, reply);
+    }
+
+    CefRefPtr<CefBrowser> open(const QString &path)
+    {
+        const size_t before = client->browsers.size();
+        CefWindowInfo window;
+        window.width = 400;
+        window.height = 300;
+        CefBrowserSettings settings;
+        EXPECT_TRUE(CefBrowserHost::CreateBrowser(window, client.get(), server.url(path), settings,
+                                                  nullptr));
+        if (!tevtest::waitUntil([&] { return client->browsers.size() > before; }))
+            return nullptr;
+        return client->browsers[before];
+    }
+
+    // The JSON a page posted to /report?name=<name> (the n-th such report, from 0).
+    QJsonValue report(const QString &name, int n = 0, int timeoutMs = 15000)
+    {
+        QJsonValue found;
+        tevtest::waitUntil(
+            [&] {
+                int seen = 0;
+                for (const auto &r : server.requests()) {
+                    if (r.path != "/report"
+                        || QUrlQuery(QString::fromUtf8(r.query)).queryItemValue("name") != name)
+                        continue;
+                    if (seen++ == n) {
+                        found = QJsonDocument::fromJson("[" + r.body + "]").array().at(0);
+                        return true;
+                    }
+                }
+                return false;
+            },
+            timeoutMs);
+        return found;
+    }
+
+    TestHttpServer server;
+    CefRefPtr<TestClient> client;
+};
+
+QJsonValue json(const char *text)
+{
+    return QJsonDocument::fromJson(QByteArray("[") + text + "]").array().at(0);
+}
+
+} // namespace
+
+TEST_F(BridgeEndToEnd, PagesCallNativeFunctionsSynchronously)
+{
+    serve("/calls.html", scriptPage(R"JS(
+var r = {};
+r.ready = typeof tevTest === 'object' && typeof tevSecond === 'object';
+r.string = tevTest.echo('h\u00e9llo "q" \u2028 \\ \u4e2d end');
+r.int = tevTest.echo(42);
+r.double = tevTest.echo(-1.25);
+r.bool = tevTest.echo(false);
+r.array = tevTest.echo([1, 'two', [true, null], 3.5]);
+r.nullValue = tevTest.echo(null);
+r.undefinedValue = tevTest.echo() === undefined;
+r.describe = tevTest.describe('s', 7, 7.5, true, null, undefined, [1, [2]], function cb() {}, {a: 1});
+r.second = tevSecond.echo(1);
+try { tevTest.fail('it broke'); r.fail = 'no exception'; }
+catch (e) { r.fail = [e instanceof Error, e.message]; }
+r.unhandled = tevTest.unhandled() === undefined;
+r.context = tevTest.context();
+report('calls', r);
+)JS"),
+          true);
+    CefRefPtr<CefBrowser> browser = open("/calls.html");
+    ASSERT_TRUE(browser);
+    const QJsonObject r = report("calls").toObject();
+    ASSERT_FALSE(r.isEmpty());
+    EXPECT_TRUE(r["ready"].toBool());
+    EXPECT_EQ(r["string"].toString(),
+              QString::fromUtf8("h\xC3\xA9llo \"q\" \xE2\x80\xA8 \\ "
+                                "\xE4\xB8\xAD end"));
+    EXPECT_EQ(r["int"], json("42"));
+    EXPECT_EQ(r["double"], json("-1.25"));
+    EXPECT_EQ(r["bool"], json("false"));
+    EXPECT_EQ(r["array"], json(R"([1,"two",[true,null],3.5])"));
+    EXPECT_EQ(r["nullValue"], json("null"));
+    EXPECT_TRUE(r["undefinedValue"].toBool());
+    EXPECT_EQ(r["describe"],
+              json(R"(["string:s","int:7","double:7.5","bool:true","null",)"
+                   R"("undefined","array[int:1,array[int:2]]",)"
+                   R"("function:cb:not-run","object"])"));
+    EXPECT_EQ(r["second"].toString(), "second:echo");
+    EXPECT_EQ(r["fail"], json(R"([true,"it broke"])"));
+    EXPECT_TRUE(r["unhandled"].toBool());
+    EXPECT_EQ(
+        r["context"],
+        QJsonArray({ browser->GetIdentifier(), true, true, server.url("/calls.html"), false }));
+}
+
+TEST_F(BridgeEndToEnd, FramesAndPopupsCallTheirBrowsersRenderer)
+{
+    // The inner frame comes from another origin.
+    const QString innerUrl = QString("http://localhost:%1/inner.html").arg(server.port());
+    serve("/outer.html", page("<iframe src=\"" + innerUrl.toUtf8() + "\"></iframe>"));
+    serve("/inner.html", scriptPage("report('inner', tevTest.context());"));
+    serve("/opener.html",
+          scriptPage("report('opener', tevTest.context()); "
+                     "window.open('/popup.html');"));
+    serve("/popup.html",
+          scriptPage("report('popup', tevTest.context()); "
+                     "report('popup-log', tevTest.log());"));
+
+    CefRefPtr<CefBrowser> outer = open("/outer.html");
+    ASSERT_TRUE(outer);
+    EXPECT_EQ(report("inner"),
+              QJsonArray({ outer->GetIdentifier(), true, false, innerUrl, false }));
+
+    CefRefPtr<CefBrowser> opener = open("/opener.html");
+    ASSERT_TRUE(opener);
+    const QJsonArray popup = report("popup").toArray();
+    ASSERT_EQ(popup.size(), 5);
+    const int popupId = popup[0].toInt();
+    EXPECT_NE(popupId, opener->GetIdentifier());
+    EXPECT_EQ(popup[4], QJsonValue(true));
+    // The pop-up's renderer is its opener's: it has seen the opener's call.
+    const QJsonArray log = report("popup-log").toArray();
+    EXPECT_TRUE(log.contains(QString("context-created:%1:1").arg(opener->GetIdentifier())));
+    auto *bridge = tevcef::bridge::BrowserBridge::instance();
+    EXPECT_NE(bridge->rendererProcessId(opener->GetIdentifier()), 0);
+    EXPECT_EQ(bridge->rendererProcessId(popupId),
+              bridge->rendererProcessId(opener->GetIdentifier()));
+    // Another main browser has a renderer of its own.
+    EXPECT_NE(bridge->rendererProcessId(outer->GetIdentifier()),
+              bridge->rendererProcessId(opener->GetIdentifier()));
+}
+
+TEST_F(BridgeEndToEnd, ALongCallBlocksOnlyThePage)
+{
+    serve("/sleep.html",
+          scriptPage("var t0 = Date.now(); var v = tevTest.sleep(2000, 'done'); "
+                     "report('sleep', [v, Date.now() - t0]);"));
+    int ticks = 0;
+    QTimer timer;
+    QObject::connect(&timer, &QTimer::timeout, [&] { ++ticks; });
+    timer.start(50);
+    ASSERT_TRUE(open("/sleep.html"));
+    const QJsonArray r = report("sleep").toArray();
+    timer.stop();
+    ASSERT_EQ(r.size(), 2);
+    EXPECT_EQ(r[0].toString(), "done");
+    EXPECT_GE(r[1].toInt(), 1900);
+    // The UI thread kept running its timer through the call.
+    EXPECT_GE(ticks, 30);
+}
+
+TEST_F(BridgeEndToEnd, MessagesTravelBothWaysInOrder)
+{
+    serve("/messages.html", scriptPage(R"JS(
+tevTest.send('sendMessage', ['module', 'toDo', 'params']);
+tevTest.sleep(1000);
+report('log', tevTest.log());
+)JS"));
+    CefRefPtr<CefBrowser> browser = open("/messages.html");
+    ASSERT_TRUE(browser);
+    ASSERT_TRUE(tevtest::waitUntil([&] { return !client->received.empty(); }));
+    const Received first = client->received[0];
+    EXPECT_EQ(first.browserId, browser->GetIdentifier());
+    EXPECT_EQ(first.source, PID_RENDERER);
+    EXPECT_EQ(first.name, "sendMessage");
+    EXPECT_EQ(first.strings, QStringList({ "module", "toDo", "params" }));
+
+    // Sent while the page's sleep call runs: delivered after it, in order, from any thread.
+    for (const char *name : { "during-1", "during-2" }) {
+        CefRefPtr<CefProcessMessage> m = CefProcessMessage::Create(name);
+        m->GetArgumentList()->SetString(0, name);
+        EXPECT_TRUE(browser->SendProcessMessage(PID_RENDERER, m));
+    }
+    std::thread([browser] {
+        CefRefPtr<CefProcessMessage> ping = CefProcessMessage::Create("ping");
+        ping->GetArgumentList()->SetString(0, "from a thread");
+        browser->SendProcessMessage(PID_RENDERER, ping);
+    }).join();
+
+    const QJsonArray log = report("log").toArray();
+    QStringList lines;
+    for (const QJsonValue &v : log)
+        lines << v.toString();
+    const int end = lines.indexOf("end:sleep");
+    const int d1 = lines.indexOf("message:during-1:browser:during-1");
+    const int d2 = lines.indexOf("message:during-2:browser:during-2");
+    ASSERT_GE(end, 0) << lines.join(' ').toStdString();
+    EXPECT_GT(d1, end) << lines.join(' ').toStdString();
+    EXPECT_GT(d2, d1);
+    EXPECT_TRUE(lines.contains("message:ping:browser:from a thread"));
+
+    ASSERT_TRUE(tevtest::waitUntil([&] {
+        return std::any_of(client->received.begin(), client->received.end(),
+                           [](const Received &r) { return r.name == "pong"; });
+    }));
+    auto pong = std::find_if(client->received.begin(), client->received.end(),
+                             [](const Received &r) { return r.name == "pong"; });
+    EXPECT_EQ(pong->strings, QStringList({ "list:from a thread" }));
+    EXPECT_FALSE(browser->SendProcessMessage(PID_BROWSER, CefProcessMessage::Create("wrong way")));
+}
+
+TEST_F(BridgeEndToEnd, AKilledRendererEndsTheCallAndTheClientHearsOfIt)
+{
+    client->reloadOnTermination = false;
+    serve("/long.html",
+          scriptPage("var t0 = Date.now(); var v = tevTest.sleep(8000, 'late'); "
+                     "report('after', [v === undefined, Date.now() - t0]);"));
+    CefRefPtr<CefBrowser> browser = open("/long.html");
+    ASSERT_TRUE(browser);
+    auto *bridge = tevcef::bridge::BrowserBridge::instance();
+    ASSERT_TRUE(tevtest::waitUntil(
+        [&] { return bridge->rendererProcessId(browser->GetIdentifier()) != 0; }));
+    QElapsedTimer sinceStart;
+    sinceStart.start();
+    // Let the call begin, then kill the renderer.
+    tevtest::spinFor(500);
+    ::kill(pid_t(bridge->rendererProcessId(browser->GetIdentifier())), SIGKILL);
+    const QJsonArray after = report("after").toArray();
+    ASSERT_EQ(after.size(), 2);
+    EXPECT_TRUE(after[0].toBool()); // the pending call ended as not handled
+    EXPECT_LT(after[1].toInt(), 6000);
+    ASSERT_TRUE(tevtest::waitUntil([&] { return !client->terminations.empty(); }));
+    EXPECT_EQ(client->terminations[0], TS_PROCESS_WAS_KILLED);
+}
+
+TEST_F(BridgeEndToEnd, AReloadAfterTheRendererDiedStartsANewOne)
+{
+    serve("/again.html", scriptPage("report('again', tevTest.echo('alive'));"));
+    CefRefPtr<CefBrowser> browser = open("/again.html");
+    ASSERT_TRUE(browser);
+    EXPECT_EQ(report("again", 0).toString(), "alive");
+    auto *bridge = tevcef::bridge::BrowserBridge::instance();
+    const qint64 first = bridge->rendererProcessId(browser->GetIdentifier());
+    ASSERT_NE(first, 0);
+    ::kill(pid_t(first), SIGKILL);
+    ASSERT_TRUE(tevtest::waitUntil([&] { return !client->terminations.empty(); }));
+    // The client's reload (see TestClient) runs the page again, served by a new renderer.
+    EXPECT_EQ(report("again", 1).toString(), "alive");
+    const qint64 second = bridge->rendererProcessId(browser->GetIdentifier());
+    EXPECT_NE(second, 0);
+    EXPECT_NE(second, first);
+}
+
+int main(int argc, char **argv)
+{
+    CefPrepareEngine();
+    QApplication app(argc, argv);
+    ::testing::InitGoogleTest(&argc, argv);
+    CefSettings settings;
+    settings.no_sandbox = 1;
+    settings.browser_subprocess_path = TEST_RENDERER_PATH;
+    if (!CefInitialize(CefMainArgs(argc, argv), settings, nullptr, nullptr)) {
+        fprintf(stderr, "CefInitialize failed\n");
+        return 1;
+    }
+    const int result = RUN_ALL_TESTS();
+    CefShutdown();
+    return result;
+}

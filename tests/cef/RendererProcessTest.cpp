@@ -1,0 +1,234 @@
+// A real renderer process (the test renderer program) over the real channel.
+
+#include "EventWait.h"
+
+#include "bridge/BridgeCodec.h"
+#include "bridge/RendererHost.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QLocalSocket>
+#include <QProcess>
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+
+#include <sys/types.h>
+
+using namespace tevcef;
+
+namespace {
+
+bool processGone(qint64 pid)
+{
+    return ::kill(pid_t(pid), 0) != 0;
+}
+
+struct Ended
+{
+    bool ended = false;
+    RendererHost::Ending ending = RendererHost::Ending::Exited;
+    int code = -1;
+};
+
+class RendererProcess : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        host = new RendererHost(TEST_RENDERER_PATH);
+        host->onMessage = [this](int browserId, CefRefPtr<CefProcessMessage> m) {
+            messages.push_back({ browserId, m });
+        };
+        host->onEnded = [this](RendererHost::Ending e, int code) { ended = { true, e, code }; };
+    }
+    void TearDown() override
+    {
+        if (host)
+            host->stopAndRelease();
+        RendererHost::setReadyTimeoutMs(8000);
+        qunsetenv("TEST_RENDERER_REGISTER_DELAY_MS");
+    }
+
+    QByteArray call(const QString &name, const QByteArray &args, int browserId = 1)
+    {
+        wire::Call c;
+        c.browserId = browserId;
+        c.contextId = "doc";
+        c.frameUrl = "http://127.0.0.1/";
+        c.name = name;
+        c.args = args;
+        QByteArray result;
+        bool done = false;
+        host->call(c, [&](const QByteArray &r) {
+            result = r;
+            done = true;
+        });
+        if (!tevtest::waitUntil([&] { return done; }))
+            return "timed out";
+        return result;
+    }
+
+    RendererHost *host = nullptr;
+    std::vector<std::pair<int, CefRefPtr<CefProcessMessage>>> messages;
+    Ended ended;
+};
+
+} // namespace
+
+TEST_F(RendererProcess, ServesCallsAndMessagesBothWays)
+{
+    bool ready = false;
+    host->whenReady([&] { ready = true; });
+    ASSERT_TRUE(host->start());
+    // Frames sent before the renderer connects are kept for it.
+    host->browserCreated(1, false);
+    host->browserCreated(2, true);
+    ASSERT_TRUE(tevtest::waitUntil([&] { return ready; }));
+    ASSERT_EQ(host->state(), RendererHost::State::Ready);
+    ASSERT_EQ(host->extensions().size(), 2);
+    EXPECT_EQ(host->extensions()[1].name, "v8/second");
+
+    EXPECT_EQ(call("echo", R"([["a",1,2.5,true,null]])"), R"({"v":["a",1,2.5,true,null]})");
+    EXPECT_EQ(call("fail", R"(["broken"])"), R"({"e":"broken"})");
+    EXPECT_EQ(call("context", "[]", 2), R"({"v":[2,true,true,"http://127.0.0.1/",true]})");
+
+    // Browser to renderer and back, in order, with nested lists intact.
+    for (int i = 0; i < 3; ++i) {
+        CefRefPtr<CefProcessMessage> ping = CefProcessMessage::Create("ping");
+        ping->GetArgumentList()->SetString(0, QString::number(i));
+        host->sendMessage(1, ping);
+    }
+    ASSERT_TRUE(tevtest::waitUntil([&] { return messages.size() == 3; }));
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_EQ(messages[size_t(i)].first, 1);
+        EXPECT_EQ(messages[size_t(i)].second->GetName().toQString(), "pong");
+        EXPECT_TRUE(messages[size_t(i)].second->IsReadOnly());
+        EXPECT_EQ(
+            messages[size_t(i)].second->GetArgumentList()->GetList(0)->GetString(0).toQString(),
+            QString::number(i));
+    }
+
+    // A message sent while a call runs is delivered after the call.
+    bool sleepDone = false;
+    wire::Call sleep;
+    sleep.browserId = 1;
+    sleep.contextId = "doc";
+    sleep.name = "sleep";
+    sleep.args = "[300]";
+    host->call(sleep, [&](const QByteArray &) { sleepDone = true; });
+    QTimer::singleShot(100, [&] { host->sendMessage(1, CefProcessMessage::Create("during")); });
+    ASSERT_TRUE(tevtest::waitUntil([&] { return sleepDone; }));
+    const QByteArray log = call("log", "[]");
+    const int callEnd = log.indexOf("end:sleep"), during = log.indexOf("message:during");
+    EXPECT_GT(callEnd, 0);
+    EXPECT_GT(during, callEnd) << log.constData();
+    EXPECT_FALSE(ended.ended);
+}
+
+TEST_F(RendererProcess, OnlyTheStartedProcessMayTakeTheChannel)
+{
+    qputenv("TEST_RENDERER_START_DELAY_MS", "300");
+    ASSERT_TRUE(host->start());
+    qunsetenv("TEST_RENDERER_START_DELAY_MS");
+    // This test process is of the same user but is not the renderer.
+    QLocalSocket intruder;
+    intruder.connectToServer(host->channelName());
+    ASSERT_TRUE(intruder.waitForConnected(2000));
+    ASSERT_TRUE(
+        tevtest::waitUntil([&] { return intruder.state() == QLocalSocket::UnconnectedState; }));
+    ASSERT_TRUE(tevtest::waitUntil([&] { return host->state() == RendererHost::State::Ready; }));
+    host->browserCreated(1, false);
+    EXPECT_EQ(call("echo", R"(["still ours"])"), R"({"v":"still ours"})");
+}
+
+TEST_F(RendererProcess, AKilledRendererEndsItsPendingCalls)
+{
+    ASSERT_TRUE(host->start());
+    host->browserCreated(1, false);
+    ASSERT_TRUE(tevtest::waitUntil([&] { return host->state() == RendererHost::State::Ready; }));
+    const qint64 pid = host->processId();
+
+    QByteArray result = "none";
+    wire::Call sleep;
+    sleep.browserId = 1;
+    sleep.contextId = "doc";
+    sleep.name = "sleep";
+    sleep.args = "[5000]";
+    host->call(sleep, [&](const QByteArray &r) { result = r; });
+    QTimer::singleShot(100, [pid] { ::kill(pid_t(pid), SIGKILL); });
+    ASSERT_TRUE(tevtest::waitUntil([&] { return ended.ended; }));
+    EXPECT_EQ(ended.ending, RendererHost::Ending::Killed);
+    EXPECT_EQ(result, codec::undefinedResult());
+    EXPECT_EQ(host->state(), RendererHost::State::Ended);
+    // Later calls end at once.
+    EXPECT_EQ(call("echo", "[1]"), codec::undefinedResult());
+}
+
+TEST_F(RendererProcess, AMissingProgramFailsToStart)
+{
+    delete host;
+    host = new RendererHost("/nonexistent/TevChromeProcess");
+    host->onEnded = [this](RendererHost::Ending e, int code) { ended = { true, e, code }; };
+    bool ready = false;
+    host->whenReady([&] { ready = true; });
+    host->start();
+    ASSERT_TRUE(tevtest::waitUntil([&] { return ended.ended; }));
+    EXPECT_EQ(ended.ending, RendererHost::Ending::FailedToStart);
+    EXPECT_TRUE(ready); // waiting pages load without extensions
+}
+
+TEST_F(RendererProcess, ASlowRendererIsWaitedForOnlyUntilTheTimeout)
+{
+    qputenv("TEST_RENDERER_REGISTER_DELAY_MS", "1500");
+    RendererHost::setReadyTimeoutMs(300);
+    bool waited = false, readyLater = false;
+    host->onReady = [&] { readyLater = true; };
+    QElapsedTimer timer;
+    timer.start();
+    host->whenReady([&] { waited = true; });
+    ASSERT_TRUE(host->start());
+    ASSERT_TRUE(tevtest::waitUntil([&] { return waited; }));
+    EXPECT_LT(timer.elapsed(), 1400);
+    EXPECT_FALSE(readyLater);
+    // The extensions still arrive and are announced.
+    ASSERT_TRUE(tevtest::waitUntil([&] { return readyLater; }));
+    EXPECT_EQ(host->extensions().size(), 2);
+}
+
+TEST_F(RendererProcess, ReleasingEndsTheProcess)
+{
+    ASSERT_TRUE(host->start());
+    ASSERT_TRUE(tevtest::waitUntil([&] { return host->state() == RendererHost::State::Ready; }));
+    const qint64 pid = host->processId();
+    QPointer<RendererHost> watch(host);
+    host->stopAndRelease();
+    host = nullptr;
+    ASSERT_TRUE(tevtest::waitUntil([&] { return watch.isNull(); }));
+    EXPECT_TRUE(processGone(pid));
+    EXPECT_FALSE(ended.ended); // a release is not an unexpected end
+}
+
+TEST(RendererProgram, ExitCodesWithoutAUsableChannel)
+{
+    struct Case
+    {
+        QStringList args;
+        int code;
+    };
+    const Case cases[] = {
+        { {}, 0 }, // no process type: nothing to do
+        { { "--type=gpu-process" }, 1 }, // a type this layer does not run
+        { { "--type=renderer" }, 1 }, // no channel
+        { { "--type=renderer", "--renderer-channel=/nonexistent/socket" }, 1 },
+    };
+    for (const Case &c : cases) {
+        QProcess p;
+        p.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        p.start(TEST_RENDERER_PATH, c.args);
+        ASSERT_TRUE(p.waitForFinished(15000)) << c.args.join(' ').toStdString();
+        EXPECT_EQ(p.exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(p.exitCode(), c.code) << c.args.join(' ').toStdString();
+    }
+}

@@ -91,6 +91,7 @@ double runBatch(const char *function)
 void runCalls(benchmark::State &state, const char *function)
 {
     runBatch(function); // warm up
+    runBatch(function);
     double totalMs = 0;
     for (auto _ : state) {
         const double ms = runBatch(function);
@@ -111,14 +112,14 @@ void BM_NativeCallThroughRenderer(benchmark::State &state)
 }
 BENCHMARK(BM_NativeCallThroughRenderer)
     ->UseManualTime()
-    ->Iterations(10)
+    ->Iterations(20)
     ->Unit(benchmark::kMillisecond);
 
 void BM_SyncRequestFloor(benchmark::State &state)
 {
     runCalls(state, "runFloor");
 }
-BENCHMARK(BM_SyncRequestFloor)->UseManualTime()->Iterations(10)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SyncRequestFloor)->UseManualTime()->Iterations(20)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

@@ -128,8 +128,9 @@ protected:
     {
         TestHttpReply reply = TestHttpReply::html(html);
         if (strictPolicy)
-            reply.headers.append({ "Content-Security-Policy",
-                                   "default-src 'self'; script-src 'self' 'unsafe-inline'" });
+            reply.headers.append(qMakePair(QByteArray("Content-Security-Policy"),
+                                           QByteArray("default-src 'self'; script-src 'self' "
+                                                      "'unsafe-inline'")));
         server.setReply(path, reply);
     }
 
@@ -287,7 +288,7 @@ TEST_F(BridgeEndToEnd, MessagesTravelBothWaysInOrder)
 {
     serve("/messages.html", scriptPage(R"JS(
 tevTest.send('sendMessage', ['module', 'toDo', 'params']);
-tevTest.sleep(1000);
+tevTest.sleep(1000, null, true);
 report('log', tevTest.log());
 )JS"));
     CefRefPtr<CefBrowser> browser = open("/messages.html");
@@ -300,6 +301,8 @@ report('log', tevTest.log());
     EXPECT_EQ(first.strings, QStringList({ "module", "toDo", "params" }));
 
     // Sent while the page's sleep call runs: delivered after it, in order, from any thread.
+    ASSERT_TRUE(tevtest::waitUntil([&] { return client->received.size() >= 2; }));
+    EXPECT_EQ(client->received[1].name, "sleeping");
     for (const char *name : { "during-1", "during-2" }) {
         CefRefPtr<CefProcessMessage> m = CefProcessMessage::Create(name);
         m->GetArgumentList()->SetString(0, name);

@@ -11,7 +11,7 @@ const char TestExtensionCode[] = R"JS(var tevTest;if (!tevTest)  tevTest = {};(f
   tevTest.describe = function() { native function describe(); return describe.apply(this, arguments); };
   tevTest.fail = function(text) { native function fail(); return fail(text); };
   tevTest.unhandled = function() { native function unhandled(); return unhandled(); };
-  tevTest.sleep = function(ms, value) { native function sleep(); return sleep(ms, value); };
+  tevTest.sleep = function(ms, value, announce) { native function sleep(); return sleep(ms, value, announce); };
   tevTest.context = function() { native function context(); return context(); };
   tevTest.send = function(name, list) { native function send(); return send(name, list); };
   tevTest.log = function() { native function log(); return log(); };
@@ -89,6 +89,12 @@ private:
             return false;
         }
         if (fn == "sleep") {
+            // A third argument announces the start with a "sleeping" message.
+            if (args.size() > 2 && args[2]->GetBoolValue()) {
+                CefRefPtr<CefV8Context> context = CefV8Context::GetCurrentContext();
+                context->GetBrowser()->SendProcessMessage(PID_BROWSER,
+                                                          CefProcessMessage::Create("sleeping"));
+            }
             QEventLoop loop;
             QTimer::singleShot(args.empty() ? 0 : args[0]->GetIntValue(), &loop, &QEventLoop::quit);
             loop.exec();

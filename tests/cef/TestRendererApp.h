@@ -4,11 +4,12 @@
 // "v8/second" (object tevSecond), and a message log.
 //
 // tevTest functions: echo(...) returns its first argument; describe(...) returns one text per
-// argument naming its kind; fail(text) throws text; unhandled() is not handled; sleep(ms, value)
-// spins an event loop for ms, then returns value; context() returns [browser id, context valid,
-// main frame, frame URL, popup]; send(name, [strings]) sends a process message to the browser;
-// log() returns the event log (call starts and ends, received messages, created and released
-// contexts). A "ping" message is answered with "pong" carrying the same arguments.
+// argument naming its kind; fail(text) throws text; unhandled() is not handled; sleep(ms, value,
+// announce) spins an event loop for ms, then returns value (announce: a "sleeping" message to the
+// browser first); context() returns [browser id, context valid, main frame, frame URL, popup];
+// send(name, [strings]) sends a process message to the browser; log() returns the event log (call
+// starts and ends, received messages, created and released contexts). A "ping" message is
+// answered with "pong" carrying the same arguments.
 
 #include "include/cef_app.h"
 #include "include/cef_render_process_handler.h"

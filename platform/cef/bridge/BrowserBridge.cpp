@@ -72,7 +72,7 @@ void prepare()
     registerScheme(scheme);
     addEngineObserver(BrowserBridge::instance());
     setProcessMessageSender([](CefRefPtr<CefBrowser> browser, CefProcessId target,
-                               CefRefPtr<CefProcessMessage> message) {
+                               const CefRefPtr<CefProcessMessage> &message) {
         return BrowserBridge::instance()->sendToRenderer(browser, target, message);
     });
 }
@@ -314,8 +314,13 @@ void BrowserBridge::deliver(const std::shared_ptr<Group> &group, int browserId,
     if (!group->browsers.count(browserId))
         return;
     auto it = m_entries.find(browserId);
-    if (it != m_entries.end())
-        deliverProcessMessage(it->second.browser, PID_RENDERER, message);
+    if (it == m_entries.end())
+        return;
+    CefRefPtr<CefBrowser> browser = it->second.browser;
+    CefRefPtr<CefBrowserHost> browserHost = browser->GetHost();
+    CefRefPtr<CefClient> client = browserHost ? browserHost->GetClient() : nullptr;
+    if (client)
+        client->OnProcessMessageReceived(browser, PID_RENDERER, message);
 }
 
 void BrowserBridge::rendererEnded(const std::shared_ptr<Group> &group, RendererHost::Ending ending,

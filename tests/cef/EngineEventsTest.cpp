@@ -17,27 +17,8 @@ using tevtest::TestHttpServer;
 
 namespace {
 
-class EngineEvents : public ::testing::Test
+class EngineEvents : public EngineFixture
 {
-protected:
-    void SetUp() override
-    {
-        ASSERT_TRUE(server.start());
-        server.setReply("/ok", TestHttpReply::html("<html><body>ok</body></html>"));
-        client = new RecordingClient;
-    }
-    void TearDown() override { closeAll(client); }
-
-    CefRefPtr<CefBrowser> loaded(const QString &path)
-    {
-        CefRefPtr<CefBrowser> b = createBrowser(client, server.url(path));
-        if (b)
-            waitFor([&] { return client->count("loading:0") >= 1; });
-        return b;
-    }
-
-    TestHttpServer server;
-    CefRefPtr<RecordingClient> client;
 };
 
 TEST_F(EngineEvents, ResourceRequestsOfThePageCanBeBlocked)

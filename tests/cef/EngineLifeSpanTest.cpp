@@ -10,28 +10,14 @@ using tevtest::TestHttpServer;
 
 namespace {
 
-class EngineLifeSpan : public ::testing::Test
+class EngineLifeSpan : public EngineFixture
 {
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(server.start());
-        server.setReply("/ok", TestHttpReply::html("<html><body>ok</body></html>"));
+        EngineFixture::SetUp();
         server.setReply("/popup", TestHttpReply::html("<html><title>Popup</title></html>"));
-        client = new RecordingClient;
     }
-    void TearDown() override { closeAll(client); }
-
-    CefRefPtr<CefBrowser> loaded(const QString &path, QWindow *parent = nullptr)
-    {
-        CefRefPtr<CefBrowser> b = createBrowser(client, server.url(path), parent);
-        if (b)
-            waitFor([&] { return client->count("loading:0") >= 1; });
-        return b;
-    }
-
-    TestHttpServer server;
-    CefRefPtr<RecordingClient> client;
 };
 
 TEST_F(EngineLifeSpan, CancelledPopupIsNeverCreated)

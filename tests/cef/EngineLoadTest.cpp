@@ -3,6 +3,8 @@
 #include "EngineTestSupport.h"
 #include "TestHttpServer.h"
 
+#include <QTest>
+
 #include <gtest/gtest.h>
 
 using namespace enginetest;
@@ -11,31 +13,17 @@ using tevtest::TestHttpServer;
 
 namespace {
 
-class EngineLoad : public ::testing::Test
+class EngineLoad : public EngineFixture
 {
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(server.start());
-        server.setReply("/ok",
-                        TestHttpReply::html("<html><head><title>Fine</title></head>"
-                                            "<body>fine</body></html>"));
+        EngineFixture::SetUp();
         server.setReply(
             "/links",
             TestHttpReply::html("<html><body><a id='v' href='varlo://native/abc'>v</a>"
                                 "<a id='c' href='chirratalk://chat?x=1'>c</a></body></html>"));
-        client = new RecordingClient;
     }
-    void TearDown() override { closeAll(client); }
-
-    // Runs script in the page and waits until pred holds.
-    void run(CefRefPtr<CefBrowser> b, const QString &script)
-    {
-        b->GetMainFrame()->ExecuteJavaScript(script, CefString(), 0);
-    }
-
-    TestHttpServer server;
-    CefRefPtr<RecordingClient> client;
 };
 
 struct StatusCase
@@ -181,6 +169,39 @@ TEST_F(EngineLoad, CancelledNavigationKeepsThePage)
     EXPECT_EQ(client->loadErrors[0].code, -3);
     EXPECT_EQ(requestsFor(server, "/blocked"), 0);
     EXPECT_EQ(b->GetMainFrame()->GetURL().toQString(), server.url("/ok"));
+}
+
+TEST_F(EngineLoad, SubFrameNavigationsReachOnBeforeBrowse)
+{
+    client->cancelNavigation = [](const QString &url) { return url.startsWith("varlo://"); };
+    server.setReply("/framed",
+                    TestHttpReply::html("<html><body><iframe src='varlo://native/cam'></iframe>"
+                                        "</body></html>"));
+    CefRefPtr<CefBrowser> b = createBrowser(client, server.url("/framed"));
+    ASSERT_TRUE(b);
+    ASSERT_TRUE(waitFor([&] { return !client->subFrameBrowse.isEmpty(); }));
+    EXPECT_EQ(client->subFrameBrowse[0], QStringLiteral("varlo://native/cam"));
+}
+
+TEST_F(EngineLoad, ModifierClickAsksOnOpenUrlFromTab)
+{
+    server.setReply(
+        "/link",
+        TestHttpReply::html("<html><body style='margin:0'><a href='/next' style='display:block;"
+                            "width:200px;height:100px'>next</a></body></html>"));
+    CefRefPtr<CefBrowser> b = createBrowser(client, server.url("/link"));
+    ASSERT_TRUE(b);
+    ASSERT_TRUE(waitFor([&] { return client->count("loading:0") == 1; }));
+    QWindow *window = tevcef::windowOf(b);
+    ASSERT_TRUE(window);
+    QTest::mouseClick(window, Qt::LeftButton, Qt::ControlModifier, QPoint(50, 50));
+    ASSERT_TRUE(waitFor([&] { return !client->openFromTab.isEmpty(); }));
+    EXPECT_EQ(client->openFromTab[0],
+              QStringLiteral("%1 %2").arg(int(WOD_NEW_BACKGROUND_TAB)).arg(server.url("/next")));
+    waitFor([] { return false; }, 200);
+    EXPECT_EQ(client->browsers.size(), 1u);
+    EXPECT_TRUE(client->popups.empty());
+    EXPECT_EQ(requestsFor(server, "/next"), 0) << "dropped: not loaded anywhere";
 }
 
 } // namespace

@@ -77,46 +77,8 @@ bool hasCookie(const std::vector<CookieCollector::Seen> &seen, const QString &na
     return false;
 }
 
-class EngineServices : public ::testing::Test
+class EngineServices : public EngineFixture
 {
-protected:
-    void SetUp() override
-    {
-        ASSERT_TRUE(server.start());
-        server.setReply("/ok", TestHttpReply::html("<html><body>ok</body></html>"));
-        client = new RecordingClient;
-    }
-    void TearDown() override { closeAll(client); }
-
-    CefRefPtr<CefBrowser> loaded(const QString &path, QWindow *parent = nullptr)
-    {
-        CefRefPtr<CefBrowser> b = createBrowser(client, server.url(path), parent);
-        if (b)
-            waitFor([&] { return client->count("loading:0") >= 1; });
-        return b;
-    }
-    // Sets the page title from an expression and waits for it.
-    QString evaluate(CefRefPtr<CefBrowser> b, const QString &expression)
-    {
-        const QString marker = QStringLiteral("v%1:").arg(++m_evaluations);
-        b->GetMainFrame()->ExecuteJavaScript(
-            "document.title = '" + marker + "' + (" + expression + ")", CefString(), 0);
-        QString result;
-        waitFor([&] {
-            for (const QString &t : client->titles) {
-                if (t.startsWith(marker)) {
-                    result = t.mid(marker.size());
-                    return true;
-                }
-            }
-            return false;
-        });
-        return result;
-    }
-
-    TestHttpServer server;
-    CefRefPtr<RecordingClient> client;
-    int m_evaluations = 0;
 };
 
 TEST_F(EngineServices, CookiesArVisitedOverTheWholeStoreAndDeleted)

@@ -98,8 +98,19 @@ bool RecordingClient::OnBeforeBrowse(CefRefPtr<CefBrowser> browser, CefRefPtr<Ce
 {
     const QString url = request->GetURL().toQString();
     beforeBrowse << url;
+    if (!frame->IsMain())
+        subFrameBrowse << url;
     events << QStringLiteral("beforeBrowse");
     return cancelNavigation && cancelNavigation(url);
+}
+
+bool RecordingClient::OnOpenURLFromTab(CefRefPtr<CefBrowser> browser, CefRefPtr<CefFrame> frame,
+                                       const CefString &target_url,
+                                       cef_window_open_disposition_t target_disposition,
+                                       bool user_gesture)
+{
+    openFromTab << QStringLiteral("%1 %2").arg(int(target_disposition)).arg(target_url.toQString());
+    return true;
 }
 
 bool RecordingClient::GetAuthCredentials(CefRefPtr<CefBrowser> browser, CefRefPtr<CefFrame> frame,
@@ -280,6 +291,41 @@ void closeAll(CefRefPtr<RecordingClient> client)
         }
         return true;
     });
+}
+
+void EngineFixture::SetUp()
+{
+    ASSERT_TRUE(server.start());
+    server.setReply("/ok",
+                    tevtest::TestHttpReply::html("<html><head><title>Fine</title></head>"
+                                                 "<body>fine</body></html>"));
+    client = new RecordingClient;
+}
+
+CefRefPtr<CefBrowser> EngineFixture::loaded(const QString &path, QWindow *parent)
+{
+    const int before = client->count("loading:0");
+    CefRefPtr<CefBrowser> b = createBrowser(client, server.url(path), parent);
+    if (b)
+        waitFor([&] { return client->count("loading:0") > before; });
+    return b;
+}
+
+QString EngineFixture::evaluate(CefRefPtr<CefBrowser> b, const QString &expression)
+{
+    const QString marker = QStringLiteral("v%1:").arg(++m_evaluations);
+    run(b, "document.title = '" + marker + "' + (" + expression + ")");
+    QString result;
+    waitFor([&] {
+        for (const QString &t : client->titles) {
+            if (t.startsWith(marker)) {
+                result = t.mid(marker.size());
+                return true;
+            }
+        }
+        return false;
+    });
+    return result;
 }
 
 CefSettings testSettings(const QString &cachePath)

@@ -14,6 +14,8 @@
 #include <QStringList>
 #include <QWindow>
 
+#include <gtest/gtest.h>
+
 #include <functional>
 #include <memory>
 #include <vector>
@@ -72,6 +74,8 @@ public:
     QStringList titles;
     QStringList addresses;
     QStringList beforeBrowse;
+    QStringList subFrameBrowse;
+    QStringList openFromTab;
     std::vector<Popup> popups;
     std::vector<KeyRecord> keys;
     bool authOnUiThread = false;
@@ -133,6 +137,10 @@ public:
     bool OnBeforeBrowse(CefRefPtr<CefBrowser> browser, CefRefPtr<CefFrame> frame,
                         CefRefPtr<CefRequest> request, bool user_gesture,
                         bool is_redirect) override;
+    bool OnOpenURLFromTab(CefRefPtr<CefBrowser> browser, CefRefPtr<CefFrame> frame,
+                          const CefString &target_url,
+                          cef_window_open_disposition_t target_disposition,
+                          bool user_gesture) override;
     bool GetAuthCredentials(CefRefPtr<CefBrowser> browser, CefRefPtr<CefFrame> frame, bool isProxy,
                             const CefString &host, int port, const CefString &realm,
                             const CefString &scheme, CefRefPtr<CefAuthCallback> callback) override;
@@ -189,6 +197,30 @@ CefRefPtr<CefBrowser> createBrowser(CefRefPtr<RecordingClient> client, const QSt
                                     QWindow *parent = nullptr);
 // Force-closes every browser the client knows and waits for their OnBeforeClose.
 void closeAll(CefRefPtr<RecordingClient> client);
+
+// A test server with a plain page at "/ok", a fresh recording client, and every browser of that
+// client closed at the end.
+class EngineFixture : public ::testing::Test
+{
+protected:
+    void SetUp() override;
+    void TearDown() override { closeAll(client); }
+
+    // A browser showing path, once its first load has ended.
+    CefRefPtr<CefBrowser> loaded(const QString &path, QWindow *parent = nullptr);
+    // Sets the page title from a script expression and returns the value it shows.
+    QString evaluate(CefRefPtr<CefBrowser> b, const QString &expression);
+    void run(CefRefPtr<CefBrowser> b, const QString &script)
+    {
+        b->GetMainFrame()->ExecuteJavaScript(script, CefString(), 0);
+    }
+
+    tevtest::TestHttpServer server;
+    CefRefPtr<RecordingClient> client;
+
+private:
+    int m_evaluations = 0;
+};
 
 // Settings the test program starts the engine with.
 CefSettings testSettings(const QString &cachePath);

@@ -11,6 +11,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QRegularExpression>
 #include <QSignalSpy>
 #include <QThread>
@@ -251,7 +252,9 @@ TEST_F(FileDestinationTest, PlogRecordsFromOtherThreadsSurviveRotation)
 
     QStringList files = rotatedLogs();
     EXPECT_GT(files.size(), 20);
-    files << QStringLiteral("Browser.log");
+    // The live file exists only when something was written after the last rotation.
+    if (QFileInfo::exists(live()))
+        files << QStringLiteral("Browser.log");
     QByteArray all;
     for (const QString &name : files) {
         const QByteArray content = readFile(data + QLatin1Char('/') + name);

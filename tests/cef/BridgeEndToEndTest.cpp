@@ -378,6 +378,43 @@ TEST_F(BridgeEndToEnd, AReloadAfterTheRendererDiedStartsANewOne)
     EXPECT_NE(second, first);
 }
 
+TEST_F(BridgeEndToEnd, ANewPageReleasesTheContextsOfTheOldOne)
+{
+    serve("/first.html", scriptPage("report('first', tevTest.context());"));
+    serve("/second.html", scriptPage("report('second', tevTest.log());"));
+    CefRefPtr<CefBrowser> browser = open("/first.html");
+    ASSERT_TRUE(browser);
+    ASSERT_FALSE(report("first").isUndefined());
+    browser->GetMainFrame()->LoadURL(server.url("/second.html"));
+    QStringList lines;
+    for (const QJsonValue &v : report("second").toArray())
+        lines << v.toString();
+    const QString id = QString::number(browser->GetIdentifier());
+    const QString created = "context-created:" + id + ":1",
+                  released = "context-released:" + id + ":1";
+    ASSERT_EQ(lines.count(created), 2) << lines.join(' ').toStdString();
+    EXPECT_EQ(lines.indexOf(released), lines.indexOf(created) + 3) << lines.join(' ').toStdString();
+    EXPECT_GT(lines.lastIndexOf(created), lines.indexOf(released));
+}
+
+TEST_F(BridgeEndToEnd, ASlowRendererDoesNotHoldThePageForever)
+{
+    serve("/early.html", scriptPage("report('early', typeof tevTest);"));
+    tevcef::RendererHost::setReadyTimeoutMs(300);
+    qputenv("TEST_RENDERER_REGISTER_DELAY_MS", "1500");
+    CefRefPtr<CefBrowser> browser = open("/early.html");
+    qunsetenv("TEST_RENDERER_REGISTER_DELAY_MS");
+    tevcef::RendererHost::setReadyTimeoutMs(8000);
+    ASSERT_TRUE(browser);
+    // The first page loaded without the extensions; once they arrive, later pages have them.
+    EXPECT_EQ(report("early", 0).toString(), "undefined");
+    ASSERT_TRUE(tevtest::waitUntil([&] {
+        return tevcef::bridge::BrowserBridge::instance()->rendererReady(browser->GetIdentifier());
+    }));
+    browser->Reload();
+    EXPECT_EQ(report("early", 1).toString(), "object");
+}
+
 int main(int argc, char **argv)
 {
     CefPrepareEngine();

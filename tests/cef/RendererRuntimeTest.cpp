@@ -202,6 +202,20 @@ TEST_F(RuntimeFixture, ContextsEndWithTheirPageOrBrowser)
     EXPECT_EQ(call("echo", R"(["x"])"), "{}");
 }
 
+TEST_F(RuntimeFixture, ANewMainDocumentReleasesThePreviousOne)
+{
+    browser(1);
+    call("echo", "[]", 1, "main-1");
+    CefRefPtr<CefV8Context> first = app->lastContext;
+    call("echo", "[]", 1, "sub-1", 0, false);
+    call("echo", "[]", 1, "main-2");
+    EXPECT_FALSE(first->IsValid());
+    EXPECT_EQ(app->log.filter("context-released").size(), 1);
+    EXPECT_TRUE(app->log.contains("context-released:1:1"));
+    // Calls from the old document still work; it gets a context anew.
+    EXPECT_EQ(call("echo", R"(["late"])", 1, "sub-1", 0, false), R"({"v":"late"})");
+}
+
 TEST_F(RuntimeFixture, EnterAndExitMakeAContextCurrent)
 {
     browser(1);

@@ -99,8 +99,6 @@ void BrowserBridge::engineStarted(QQuickWebEngineProfile *profile)
         profile->installUrlSchemeHandler(CallScheme, m_schemeHandler);
 }
 
-void BrowserBridge::engineStopped() { }
-
 QString BrowserBridge::rendererProgram() const
 {
     const QString configured = currentSettings().browser_subprocess_path.toQString();
@@ -350,6 +348,13 @@ qint64 BrowserBridge::rendererProcessId(int browserId) const
         || it->second.group->host->state() == RendererHost::State::Ended)
         return 0;
     return it->second.group->host->processId();
+}
+
+bool BrowserBridge::rendererReady(int browserId) const
+{
+    auto it = m_entries.find(browserId);
+    return it != m_entries.end() && it->second.group->host
+        && it->second.group->host->state() == RendererHost::State::Ready;
 }
 
 } // namespace tevcef::bridge

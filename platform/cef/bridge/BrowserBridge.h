@@ -45,7 +45,6 @@ public:
     static BrowserBridge *instance();
 
     void engineStarted(QQuickWebEngineProfile *profile) override;
-    void engineStopped() override;
     void browserCreated(CefRefPtr<CefBrowser> browser, CefRefPtr<CefBrowser> opener,
                         QObject *webEngineView) override;
     void browserClosed(CefRefPtr<CefBrowser> browser) override;
@@ -58,6 +57,8 @@ public:
 
     // The renderer process serving a browser (0 when none runs); for tests and diagnostics.
     qint64 rendererProcessId(int browserId) const;
+    // Whether that renderer has registered its extensions.
+    bool rendererReady(int browserId) const;
     // The browser's main frame started loading a new page.
     void pageStarted(int browserId);
 

@@ -28,7 +28,7 @@ RendererHost::RendererHost(const QString &program, QObject *parent)
     m_readyTimer.setSingleShot(true);
     connect(&m_readyTimer, &QTimer::timeout, this, [this] {
         qWarning().noquote() << "Engine: the renderer did not register its extensions within"
-                             << readyTimeoutMs() << "ms; pages load without them";
+                             << m_readyTimer.interval() << "ms; pages load without them";
         m_waitedEnough = true;
         runWaiters();
     });

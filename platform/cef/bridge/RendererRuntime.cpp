@@ -160,21 +160,40 @@ void RendererRuntime::destroyBrowser(int browserId)
     m_browsers.erase(it);
 }
 
+namespace {
+
+void invalidate(CefRenderProcessHandler *handler, const CefRefPtr<V8ContextImpl> &context)
+{
+    if (handler)
+        handler->OnContextReleased(context->GetBrowser(), context->GetFrame(), context.get());
+    context->invalidate();
+    auto frame = dynamic_cast<RendererFrame *>(context->GetFrame().get());
+    if (frame && !frame->IsMain())
+        frame->invalidate();
+}
+
+} // namespace
+
 void RendererRuntime::releaseContexts(int browserId)
 {
+    m_mainContexts.erase(browserId);
     auto it = m_contexts.find(browserId);
     if (it == m_contexts.end())
         return;
     const QHash<QString, CefRefPtr<V8ContextImpl>> contexts = std::move(it->second);
     m_contexts.erase(it);
-    for (const CefRefPtr<V8ContextImpl> &context : contexts) {
-        if (m_handler)
-            m_handler->OnContextReleased(context->GetBrowser(), context->GetFrame(), context.get());
-        context->invalidate();
-        auto frame = dynamic_cast<RendererFrame *>(context->GetFrame().get());
-        if (frame && !frame->IsMain())
-            frame->invalidate();
-    }
+    for (const CefRefPtr<V8ContextImpl> &context : contexts)
+        invalidate(m_handler.get(), context);
+}
+
+void RendererRuntime::releaseContext(int browserId, const QString &contextId)
+{
+    auto it = m_contexts.find(browserId);
+    if (it == m_contexts.end())
+        return;
+    CefRefPtr<V8ContextImpl> context = it->second.take(contextId);
+    if (context)
+        invalidate(m_handler.get(), context);
 }
 
 CefRefPtr<V8ContextImpl> RendererRuntime::contextFor(RendererBrowser *browser,
@@ -187,6 +206,11 @@ CefRefPtr<V8ContextImpl> RendererRuntime::contextFor(RendererBrowser *browser,
 
     CefRefPtr<CefFrame> frame;
     if (call.mainFrame) {
+        // A new main document: the previous one is gone.
+        auto previous = m_mainContexts.find(call.browserId);
+        if (previous != m_mainContexts.end())
+            releaseContext(call.browserId, previous->second);
+        m_mainContexts[call.browserId] = call.contextId;
         browser->mainFrame()->setUrl(call.frameUrl);
         frame = browser->mainFrame();
     } else {

@@ -67,6 +67,7 @@ private:
     void createBrowser(const wire::BrowserEvent &event);
     void destroyBrowser(int browserId);
     void releaseContexts(int browserId);
+    void releaseContext(int browserId, const QString &contextId);
     CefRefPtr<V8ContextImpl> contextFor(RendererBrowser *browser, const wire::Call &call);
 
     CefRefPtr<CefApp> m_app;
@@ -77,6 +78,8 @@ private:
     std::map<int, CefRefPtr<RendererBrowser>> m_browsers;
     // Per browser: contexts by the id their document chose.
     std::map<int, QHash<QString, CefRefPtr<V8ContextImpl>>> m_contexts;
+    // Per browser: the context of its main frame's document (there is one at a time).
+    std::map<int, QString> m_mainContexts;
     std::vector<CefRefPtr<V8ContextImpl>> m_contextStack;
     std::deque<wire::Frame> m_queue;
     bool m_running = false;

@@ -16,8 +16,9 @@ class CefRenderProcessHandler : public virtual CefBaseRefCounted
 public:
     // Once, when the renderer starts and before any page runs: the time to register extensions.
     virtual void OnWebKitInitialized() { }
-    // A frame's JavaScript context: created before the first native call from its document,
-    // released when the document's page or its browser goes away.
+    // A frame document's JavaScript context: created before the document's first native call,
+    // released when another document replaces it in the main frame, when the main frame starts a
+    // new page, or when the browser goes away.
     virtual void OnContextCreated(CefRefPtr<CefBrowser> browser, CefRefPtr<CefFrame> frame,
                                   CefRefPtr<CefV8Context> context)
     {

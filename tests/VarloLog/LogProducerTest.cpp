@@ -654,8 +654,9 @@ TEST_F(Producer, NothingLostUnderFourAddingThreads)
     }
     for (auto &a : adders)
         a.join();
-    // Close the open group and wait until every buffer has been delivered.
-    ASSERT_EQ(add({ { "id", "last" } }, 1), LOG_PRODUCER_OK);
+    // Close the open group and wait until every buffer has been delivered. The group queue may
+    // still be full from the adders; a refused log is not encoded, so it is simply offered again.
+    ASSERT_TRUE(waitUntil([&] { return add({ { "id", "last" } }, 1) == LOG_PRODUCER_OK; }, 20000));
     ++accepted;
     ASSERT_TRUE(waitUntil([&] { return drained(); }, 20000));
     EXPECT_GT(accepted.load(), 1);

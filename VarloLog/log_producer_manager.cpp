@@ -55,8 +55,8 @@ log_producer_send_param *create_log_producer_send_param(log_producer_config *pro
     log_producer_send_param *param
         = static_cast<log_producer_send_param *>(malloc(sizeof(log_producer_send_param)));
     LOG_CHECK(param != nullptr);
-    param->producer_config = producer_config;
-    param->producer_manager = producer_manager;
+    param->config = producer_config;
+    param->manager = producer_manager;
     param->log_buf = log_buf;
     param->magic_num = LOG_PRODUCER_SEND_MAGIC_NUM;
     param->builder_time = builder_time;

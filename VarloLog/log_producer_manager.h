@@ -46,8 +46,8 @@ struct log_producer_manager
 
 struct log_producer_send_param
 {
-    log_producer_config *producer_config;
-    log_producer_manager *producer_manager;
+    log_producer_config *config;
+    log_producer_manager *manager;
     lz4_log_buf *log_buf;
     uint32_t magic_num;
     uint32_t builder_time;

@@ -102,8 +102,8 @@ int32_t log_producer_on_send_done(log_producer_send_param *send_param, post_log_
                                   send_error_info *error_info)
 {
     const int32_t send_result = VexStatusToResult(result);
-    log_producer_manager *manager = send_param->producer_manager;
-    log_producer_config *config = send_param->producer_config;
+    log_producer_manager *manager = send_param->manager;
+    log_producer_config *config = send_param->config;
     lz4_log_buf *buf = send_param->log_buf;
 
     if (manager->send_done_function != nullptr) {
@@ -187,8 +187,8 @@ void *log_producer_send_fun(void *param)
         vex_fatal_log("invalid send param, magic num not found, num 0x%x", send_param->magic_num);
         return nullptr;
     }
-    log_producer_manager *manager = send_param->producer_manager;
-    log_producer_config *config = send_param->producer_config;
+    log_producer_manager *manager = send_param->manager;
+    log_producer_config *config = send_param->config;
     send_error_info error_info{};
 
     for (;;) {

@@ -15,8 +15,8 @@ log_queue *log_queue_create(int32_t max_size)
     queue->head = 0;
     queue->tail = 0;
     queue->size = max_size;
-    queue->mutex = CreateCriticalSection();
-    queue->notempty_cond = CreateCond();
+    queue->lock = CreateCriticalSection();
+    queue->not_empty_cond = CreateCond();
     return queue;
 }
 
@@ -24,58 +24,58 @@ void log_queue_destroy(log_queue *queue)
 {
     if (queue == nullptr)
         return;
-    ReleaseCriticalSection(queue->mutex);
-    DeleteCond(queue->notempty_cond);
+    ReleaseCriticalSection(queue->lock);
+    DeleteCond(queue->not_empty_cond);
     free(queue);
 }
 
 int32_t log_queue_size(log_queue *queue)
 {
-    CS_ENTER(queue->mutex);
+    CS_ENTER(queue->lock);
     const int32_t len = static_cast<int32_t>(queue->tail - queue->head);
-    CS_LEAVE(queue->mutex);
+    CS_LEAVE(queue->lock);
     return len;
 }
 
 int32_t log_queue_isfull(log_queue *queue)
 {
-    CS_ENTER(queue->mutex);
+    CS_ENTER(queue->lock);
     const int32_t full = queue->tail - queue->head == queue->size;
-    CS_LEAVE(queue->mutex);
+    CS_LEAVE(queue->lock);
     return full;
 }
 
 int32_t log_queue_push(log_queue *queue, void *data)
 {
-    CS_ENTER(queue->mutex);
+    CS_ENTER(queue->lock);
     if (queue->tail - queue->head == queue->size) {
-        CS_LEAVE(queue->mutex);
+        CS_LEAVE(queue->lock);
         return -1;
     }
     queue->data[queue->tail++ % queue->size] = data;
-    CS_LEAVE(queue->mutex);
-    COND_SIGNAL(queue->notempty_cond);
+    CS_LEAVE(queue->lock);
+    COND_SIGNAL(queue->not_empty_cond);
     return 0;
 }
 
 void *log_queue_pop(log_queue *queue, int32_t waitMs)
 {
-    CS_ENTER(queue->mutex);
+    CS_ENTER(queue->lock);
     if (queue->tail == queue->head)
-        COND_WAIT_TIME(queue->notempty_cond, queue->mutex, waitMs);
+        COND_WAIT_TIME(queue->not_empty_cond, queue->lock, waitMs);
     void *result = nullptr;
     if (queue->tail > queue->head)
         result = queue->data[queue->head++ % queue->size];
-    CS_LEAVE(queue->mutex);
+    CS_LEAVE(queue->lock);
     return result;
 }
 
 void *log_queue_trypop(log_queue *queue)
 {
-    CS_ENTER(queue->mutex);
+    CS_ENTER(queue->lock);
     void *result = nullptr;
     if (queue->tail > queue->head)
         result = queue->data[queue->head++ % queue->size];
-    CS_LEAVE(queue->mutex);
+    CS_LEAVE(queue->lock);
     return result;
 }

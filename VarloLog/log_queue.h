@@ -12,8 +12,8 @@ struct log_queue
     int64_t head; // items taken so far
     int64_t tail; // items put so far
     int32_t size; // capacity
-    CRITICALSECTION mutex;
-    COND notempty_cond;
+    CRITICALSECTION lock;
+    COND not_empty_cond;
 };
 
 log_queue *log_queue_create(int32_t max_size);

@@ -286,6 +286,9 @@ TEST(QueueSizing, FormulaInSixtyFourBits)
 TEST(LogQueue, BoundedFifo)
 {
     log_queue *queue = log_queue_create(3);
+    ASSERT_NE(queue->lock, nullptr);
+    ASSERT_NE(queue->not_empty_cond, nullptr);
+    EXPECT_EQ(queue->size, 3);
     int items[5] = { 0, 1, 2, 3, 4 };
     for (int round = 0; round < 4; ++round) { // wraps around the slots
         EXPECT_EQ(log_queue_size(queue), 0);
@@ -294,6 +297,8 @@ TEST(LogQueue, BoundedFifo)
         EXPECT_TRUE(log_queue_isfull(queue));
         EXPECT_NE(log_queue_push(queue, &items[3]), 0);
         EXPECT_EQ(log_queue_size(queue), 3);
+        EXPECT_EQ(queue->tail - queue->head, 3); // counts, not slot numbers
+        EXPECT_EQ(queue->tail, 3 * (round + 1));
         EXPECT_EQ(log_queue_trypop(queue), &items[0]);
         EXPECT_FALSE(log_queue_isfull(queue));
         EXPECT_EQ(log_queue_pop(queue, 30), &items[1]);

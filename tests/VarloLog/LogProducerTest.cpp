@@ -285,6 +285,9 @@ TEST_F(Producer, InvalidSendParamIsLeftAlone)
     log_producer_manager *manager = managerOf(producer);
     log_producer_send_param *param = create_log_producer_send_param(
         manager->config, manager, create_lz4_log_buf("x", 1, 1), 0);
+    EXPECT_EQ(param->config, manager->config);
+    EXPECT_EQ(param->manager, manager);
+    EXPECT_EQ(param->magic_num, LOG_PRODUCER_SEND_MAGIC_NUM);
     param->magic_num = 0x1234;
     StdoutCapture capture;
     log_producer_send_fun(param);

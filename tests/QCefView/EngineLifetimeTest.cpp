@@ -1,0 +1,147 @@
+#include "CCefManager.h"
+#include "CCefSetting.h"
+#include "HostTestSupport.h"
+#include "TestHttpServer.h"
+
+#include "include/tev_engine.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QHostAddress>
+#include <QNetworkInterface>
+#include <QSignalSpy>
+#include <QStandardPaths>
+#include <QTcpSocket>
+
+#include <gtest/gtest.h>
+
+using hosttest::HostWindow;
+using tevtest::TestHttpReply;
+using tevtest::TestHttpServer;
+
+namespace {
+
+QString str(const CefString &text)
+{
+    return QString::fromStdString(text.ToString());
+}
+
+class EngineLifetime : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(hosttest::waitForEngineStop());
+        ASSERT_TRUE(server.start());
+        server.setReply("/page", TestHttpReply::html("<html><title>page</title>ok</html>"));
+    }
+    void TearDown() override { EXPECT_TRUE(hosttest::waitForEngineStop()); }
+
+    TestHttpServer server;
+};
+
+} // namespace
+
+TEST_F(EngineLifetime, CountCycleStartsAndStopsTheEngineEachTime)
+{
+    CCefManager *manager = CCefManager::getInstance();
+    ASSERT_EQ(manager->browserRefCount(), 0);
+    ASSERT_FALSE(manager->browserApp());
+
+    HostWindow host;
+    PTevCefView *first = host.addView(server.url("/page"));
+    EXPECT_EQ(manager->browserRefCount(), 1);
+    CefRefPtr<QCefViewBrowserApp> firstApp = manager->browserApp();
+    ASSERT_TRUE(firstApp);
+    EXPECT_TRUE(tevcef::isRunning());
+    EXPECT_EQ(tevcef::currentApp().get(), static_cast<CefApp *>(firstApp.get()));
+
+    PTevCefView *second = host.addView(server.url("/page"));
+    EXPECT_EQ(manager->browserRefCount(), 2);
+    EXPECT_EQ(manager->browserApp().get(), firstApp.get()) << "a second window starts nothing";
+
+    QSignalSpy loaded(second, SIGNAL(loadEnd(int)));
+    ASSERT_TRUE(hosttest::waitUntil([&]() { return loaded.count() > 0; }));
+
+    delete first;
+    EXPECT_EQ(manager->browserRefCount(), 1);
+    EXPECT_EQ(manager->browserApp().get(), firstApp.get());
+    delete second;
+    EXPECT_EQ(manager->browserRefCount(), 0);
+    ASSERT_TRUE(hosttest::waitForEngineStop());
+    EXPECT_FALSE(tevcef::isRunning());
+    EXPECT_EQ(manager->openBrowserCount(), 0) << "the engine stops after the last browser closed";
+
+    // A new first window starts the engine again with a new application object, and pages load.
+    PTevCefView *third = host.addView(server.url("/page"));
+    EXPECT_EQ(manager->browserRefCount(), 1);
+    ASSERT_TRUE(manager->browserApp());
+    EXPECT_NE(manager->browserApp().get(), firstApp.get());
+    EXPECT_TRUE(tevcef::isRunning());
+    QSignalSpy titles(third, SIGNAL(titleChanged(QString)));
+    EXPECT_TRUE(hosttest::waitForLast(titles, QStringLiteral("page")));
+    delete third;
+}
+
+TEST_F(EngineLifetime, SettingsOfTheEngineStart)
+{
+    HostWindow host;
+    PTevCefView *view = host.addView(server.url("/page"));
+    const CefSettings &settings = CCefManager::getInstance()->settings();
+
+    const QString dataFolder = QDir::toNativeSeparators(
+        QStandardPaths::writableLocation(QStandardPaths::AppDataLocation));
+    EXPECT_EQ(str(settings.cache_path), dataFolder + QDir::separator() + QStringLiteral("CEF"));
+    EXPECT_EQ(str(settings.log_file),
+              dataFolder + QDir::separator() + QStringLiteral("TevChrome.log"));
+    EXPECT_TRUE(QFileInfo(dataFolder).isDir());
+    EXPECT_TRUE(str(settings.locale).isEmpty()) << "the tests run with a non-Chinese locale";
+    EXPECT_TRUE(str(settings.user_agent).isEmpty());
+    EXPECT_EQ(settings.no_sandbox, 1);
+    EXPECT_EQ(settings.remote_debugging_port, 9090);
+    EXPECT_EQ(static_cast<int>(settings.log_severity), 99);
+    EXPECT_TRUE(str(settings.browser_subprocess_path).isEmpty());
+
+    QSignalSpy loaded(view, SIGNAL(loadEnd(int)));
+    ASSERT_TRUE(hosttest::waitUntil([&]() { return loaded.count() > 0; }));
+    // The engine keeps no log with severity 99.
+    EXPECT_FALSE(QFileInfo::exists(QDir::fromNativeSeparators(str(settings.log_file))));
+    delete view;
+}
+
+// Remote debugging is bound to the loopback address only. (Port 9090 is shared by every engine
+// on this machine, so whether this process got it is not checked.)
+TEST_F(EngineLifetime, RemoteDebuggingIsBoundToLoopbackOnly)
+{
+    HostWindow host;
+    PTevCefView *view = host.addView(server.url("/page"));
+    QSignalSpy loaded(view, SIGNAL(loadEnd(int)));
+    ASSERT_TRUE(hosttest::waitUntil([&]() { return loaded.count() > 0; }));
+    EXPECT_EQ(qgetenv("QTWEBENGINE_REMOTE_DEBUGGING"), QByteArray("127.0.0.1:9090"));
+
+    for (const QHostAddress &address : QNetworkInterface::allAddresses()) {
+        if (address.isLoopback() || address.protocol() != QAbstractSocket::IPv4Protocol)
+            continue;
+        SCOPED_TRACE(address.toString().toStdString());
+        QTcpSocket socket;
+        socket.connectToHost(address, 9090);
+        EXPECT_FALSE(socket.waitForConnected(2000));
+    }
+    delete view;
+}
+
+TEST_F(EngineLifetime, ReleaseCefShutsDownWithoutChangingTheCount)
+{
+    HostWindow host;
+    PTevCefView *view = host.addView(server.url("/page"));
+    CCefManager *manager = CCefManager::getInstance();
+    QSignalSpy loaded(view, SIGNAL(loadEnd(int)));
+    ASSERT_TRUE(hosttest::waitUntil([&]() { return loaded.count() > 0; }));
+
+    manager->releaseCef();
+    EXPECT_EQ(manager->browserRefCount(), 1);
+    EXPECT_TRUE(manager->browserApp());
+    // The later last release shuts down a second time, harmlessly.
+    delete view;
+    EXPECT_TRUE(hosttest::waitForEngineStop());
+}

@@ -2,6 +2,9 @@
 
 #include "EngineTestSupport.h"
 
+#include <QGridLayout>
+#include <QWidget>
+
 #include <gtest/gtest.h>
 
 using namespace enginetest;
@@ -122,6 +125,31 @@ TEST_F(EngineLifeSpan, DestroyedParentEndsTheBrowserWithoutDoClose)
     host.reset();
     ASSERT_TRUE(waitFor([&] { return client->isClosed(b); }));
     EXPECT_EQ(client->events, QStringList({ QStringLiteral("beforeClose:%1").arg(id) }));
+}
+
+TEST_F(EngineLifeSpan, BrowserFillsAWindowInsideAWidgetContainer)
+{
+    // As a page view embeds it: a native window asked for its id first, then put in a widget.
+    QWidget top;
+    auto *layout = new QGridLayout(&top);
+    layout->setContentsMargins(0, 0, 0, 0);
+    auto *host = new QWindow;
+    host->winId();
+    CefWindowInfo info;
+    info.SetAsChild(host->winId(), 0, 0, 300, 200);
+    ASSERT_TRUE(CefBrowserHost::CreateBrowser(info, client.get(), server.url("/ok"),
+                                              CefBrowserSettings(), nullptr));
+    layout->addWidget(QWidget::createWindowContainer(host, &top));
+    top.resize(420, 260);
+    top.show();
+    ASSERT_TRUE(waitFor([&] { return client->count("loading:0") == 1; }));
+    CefRefPtr<CefBrowser> b = client->main();
+    QWindow *view = tevcef::windowOf(b);
+    ASSERT_TRUE(view);
+    EXPECT_EQ(view->parent(), host);
+    EXPECT_TRUE(waitFor([&] { return view->size() == QSize(420, 260); }));
+    top.resize(600, 300);
+    EXPECT_TRUE(waitFor([&] { return view->size() == QSize(600, 300); }));
 }
 
 TEST_F(EngineLifeSpan, CreateBrowserRefusesAnUnknownParent)

@@ -433,22 +433,28 @@ CefRefPtr<CefFrame> BrowserImpl::mainFrame()
     return m_mainFrame.get();
 }
 
+QWindow *findParentWindow(cef_window_handle_t id)
+{
+    for (QWindow *w : QGuiApplication::allWindows()) {
+        if (w->handle() && w->winId() == id)
+            return w;
+    }
+    return nullptr;
+}
+
 bool BrowserImpl::createView(const CefWindowInfo &windowInfo)
 {
-    EngineContext &ctx = EngineContext::instance();
-    QWindow *parent = nullptr;
-    if (windowInfo.parent_view) {
-        for (QWindow *w : QGuiApplication::allWindows()) {
-            if (w->handle() && w->winId() == windowInfo.parent_view) {
-                parent = w;
-                break;
-            }
-        }
-        if (!parent) {
-            qWarning() << "engine: no window with the id" << windowInfo.parent_view;
-            return false;
-        }
+    QWindow *parent = windowInfo.parent_view ? findParentWindow(windowInfo.parent_view) : nullptr;
+    if (windowInfo.parent_view && !parent) {
+        qWarning() << "engine: no window with the id" << windowInfo.parent_view;
+        return false;
     }
+    return createView(windowInfo, parent);
+}
+
+bool BrowserImpl::createView(const CefWindowInfo &windowInfo, QWindow *parent)
+{
+    EngineContext &ctx = EngineContext::instance();
     BrowserWindow *window = new BrowserWindow(ctx.qmlEngine, this);
     window->setResizeMode(QQuickView::SizeRootObjectToView);
     window->setSource(QUrl(QString::fromLatin1(kViewSource)));
@@ -1312,20 +1318,20 @@ bool CefBrowserHost::CreateBrowser(const CefWindowInfo &windowInfo, CefRefPtr<Ce
         return false;
     if (windowInfo.windowless_rendering_enabled)
         return false;
+    // The parent is the window of that id now; it stays that window even if its id changes.
+    QPointer<QWindow> parent;
     if (windowInfo.parent_view) {
-        bool found = false;
-        for (QWindow *w : QGuiApplication::allWindows())
-            found = found || (w->handle() && w->winId() == windowInfo.parent_view);
-        if (!found)
+        parent = findParentWindow(windowInfo.parent_view);
+        if (!parent)
             return false;
     }
     CefRefPtr<BrowserImpl> browser
         = new BrowserImpl(ctx.nextBrowserId++, BrowserImpl::Kind::Main, client, settings, nullptr);
     const CefWindowInfo info = windowInfo;
     const QString firstUrl = url.toQString();
-    postToUi([browser, info, firstUrl]() {
+    postToUi([browser, info, firstUrl, parent]() {
         EngineContext &c = EngineContext::instance();
-        if (!c.running || !browser->createView(info))
+        if (!c.running || (info.parent_view && !parent) || !browser->createView(info, parent))
             return;
         c.add(browser);
         c.notify([&](tevcef::EngineObserver *o) {

@@ -1,6 +1,6 @@
+#include "bridge/BrowserBridge.h"
 #include "downloads.h"
 #include "engine_internal.h"
-#include "bridge/BrowserBridge.h"
 #include "include/cef_closure_task.h"
 #include "include/wrapper/cef_library_loader.h"
 

@@ -143,6 +143,7 @@ public:
 
     // Builds the window and the QML view; false when it cannot be shown where asked.
     bool createView(const CefWindowInfo &windowInfo);
+    bool createView(const CefWindowInfo &windowInfo, QWindow *parent);
     // OnAfterCreated, once.
     void announce();
     // Loads url when nothing holds the first navigation any more.
@@ -338,6 +339,9 @@ private:
 
     IMPLEMENT_REFCOUNTING(FrameImpl);
 };
+
+// The application's window with this native id (only windows that have one), or null.
+QWindow *findParentWindow(cef_window_handle_t id);
 
 // Runs f on the UI thread: at once when already there, else posted.
 void runOnUi(std::function<void()> f);

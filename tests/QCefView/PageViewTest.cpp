@@ -1,4 +1,7 @@
+#include "CCefWindow.h"
 #include "HostTestSupport.h"
+#include "QsLog.h"
+#include "QsLogDest.h"
 #include "TestHttpServer.h"
 
 #include <QSignalSpy>
@@ -209,4 +212,69 @@ TEST_F(PageView, ProgramViewTakesNoFocusAndNamesItselfInPageMessages)
     EXPECT_EQ(messages.at(0).at(0).value<PTevCefView *>(), view);
     EXPECT_EQ(messages.at(0).at(4).toString(), QStringLiteral("p"));
     EXPECT_EQ(icons.count(), 0);
+}
+
+namespace {
+
+QStringList g_logLines;
+void collectLine(const QString &line, QsLogging::Level)
+{
+    g_logLines.append(line);
+}
+
+} // namespace
+
+// Focus and full-screen hooks write Trace lines named after the hook; only focus arriving and
+// full screen become signals.
+TEST_F(PageView, FocusAndFullscreenHooksWriteTraceLines)
+{
+    PTevCefView *view = host->addView(QStringLiteral("about:blank"));
+    QSignalSpy gotFocus(view, SIGNAL(gotFocus()));
+    QSignalSpy fullscreen(view, SIGNAL(fullscreenModeChanged(bool)));
+
+    QsLogging::Logger &logger = QsLogging::Logger::instance();
+    const QsLogging::Level level = logger.loggingLevel();
+    QsLogging::DestinationPtr destination
+        = QsLogging::DestinationFactory::MakeFunctorDestination(&collectLine);
+    logger.addDestination(destination);
+    g_logLines.clear();
+
+    logger.setLoggingLevel(QsLogging::Error);
+    view->onTakeFocus();
+    EXPECT_TRUE(g_logLines.isEmpty()) << "Trace lines only at level Trace";
+
+    logger.setLoggingLevel(QsLogging::Trace);
+    view->onTakeFocus();
+    view->onGotFocus();
+    view->onFullscreenModeChange(true);
+    view->onFullscreenModeChange(false);
+    logger.removeDestination(destination);
+    logger.setLoggingLevel(level);
+
+    ASSERT_EQ(g_logLines.size(), 4);
+    EXPECT_TRUE(g_logLines[0].contains(QLatin1String("@onTakeFocus] lose focus")))
+        << g_logLines[0].toStdString();
+    EXPECT_TRUE(g_logLines[1].contains(QLatin1String("@onGotFocus] get focus")));
+    EXPECT_TRUE(g_logLines[2].contains(QLatin1String("@onFullscreenModeChange] fullscreen: true")));
+    EXPECT_TRUE(g_logLines[3].contains(QLatin1String("fullscreen: false")));
+    EXPECT_EQ(gotFocus.count(), 1);
+    ASSERT_EQ(fullscreen.count(), 2);
+    EXPECT_TRUE(fullscreen.at(0).at(0).toBool());
+}
+
+// Each native window records its view under its own id until it goes.
+TEST_F(PageView, NativeWindowsRecordTheirViews)
+{
+    PTevCefView *first = host->addView(QStringLiteral("about:blank"));
+    PTevCefView *second = host->addView(QStringLiteral("about:blank"));
+    const unsigned long long firstId = first->getCefWinId();
+    const unsigned long long secondId = second->getCefWinId();
+    ASSERT_NE(firstId, secondId);
+    EXPECT_EQ(CCefWindow::GetHostWidget(firstId).data(), first);
+    EXPECT_EQ(CCefWindow::GetHostWidget(secondId).data(), second);
+
+    delete first;
+    EXPECT_TRUE(CCefWindow::GetHostWidget(firstId).isNull());
+    EXPECT_EQ(CCefWindow::GetHostWidget(secondId).data(), second);
+    EXPECT_TRUE(CCefWindow::GetHostWidget(0x7fffffffULL).isNull());
 }

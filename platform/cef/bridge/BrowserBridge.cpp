@@ -50,6 +50,12 @@ cef_termination_status_t terminationStatus(RendererHost::Ending ending)
     }
 }
 
+CefRefPtr<CefClient> clientOf(CefRefPtr<CefBrowser> browser)
+{
+    CefRefPtr<CefBrowserHost> host = browser ? browser->GetHost() : nullptr;
+    return host ? host->GetClient() : nullptr;
+}
+
 bool onUiThread()
 {
     return QCoreApplication::instance()
@@ -314,11 +320,8 @@ void BrowserBridge::deliver(const std::shared_ptr<Group> &group, int browserId,
     auto it = m_entries.find(browserId);
     if (it == m_entries.end())
         return;
-    CefRefPtr<CefBrowser> browser = it->second.browser;
-    CefRefPtr<CefBrowserHost> browserHost = browser->GetHost();
-    CefRefPtr<CefClient> client = browserHost ? browserHost->GetClient() : nullptr;
-    if (client)
-        client->OnProcessMessageReceived(browser, PID_RENDERER, message);
+    if (CefRefPtr<CefClient> client = clientOf(it->second.browser))
+        client->OnProcessMessageReceived(it->second.browser, PID_RENDERER, message);
 }
 
 void BrowserBridge::rendererEnded(const std::shared_ptr<Group> &group, RendererHost::Ending ending,
@@ -332,12 +335,10 @@ void BrowserBridge::rendererEnded(const std::shared_ptr<Group> &group, RendererH
         auto it = m_entries.find(id);
         if (it == m_entries.end())
             continue;
-        CefRefPtr<CefBrowser> browser = it->second.browser;
-        CefRefPtr<CefBrowserHost> browserHost = browser->GetHost();
-        CefRefPtr<CefClient> client = browserHost ? browserHost->GetClient() : nullptr;
+        CefRefPtr<CefClient> client = clientOf(it->second.browser);
         CefRefPtr<CefRequestHandler> handler = client ? client->GetRequestHandler() : nullptr;
         if (handler)
-            handler->OnRenderProcessTerminated(browser, terminationStatus(ending));
+            handler->OnRenderProcessTerminated(it->second.browser, terminationStatus(ending));
     }
 }
 

@@ -78,7 +78,8 @@ TEST_F(EngineEvents, FocusMovesAreReported)
 {
     CefRefPtr<CefBrowser> b = loaded("/ok");
     ASSERT_TRUE(b);
-    ASSERT_TRUE(waitFor([&] { return client->gotFocus == 1; })) << "a new browser takes the focus";
+    b->GetHost()->SetFocus(true);
+    ASSERT_TRUE(waitFor([&] { return client->gotFocus == 1; }));
     b->GetHost()->SetFocus(false);
     ASSERT_TRUE(waitFor([&] { return client->tookFocus == 1; }));
     b->GetHost()->SetFocus(true);

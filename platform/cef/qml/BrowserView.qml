@@ -11,7 +11,6 @@ WebEngineView {
 
     settings.errorPageEnabled: true
     settings.fullScreenSupportEnabled: true
-    settings.focusOnNavigationEnabled: true
 
     onLoadingChanged: if (bridge) bridge.loadingChanged(loadRequest.url, loadRequest.status,
                                                        loadRequest.errorCode, loadRequest.errorString)

@@ -1,4 +1,4 @@
-// Display callbacks: address, title.
+// Display callbacks: address, title, icons, full screen, console.
 #include "QCefViewBrowserHandler.h"
 
 #include "CefQString.h"
@@ -21,4 +21,30 @@ void QCefViewBrowserHandler::OnTitleChange(CefRefPtr<CefBrowser> browser, const 
     if (title.empty() || !isViewAlive())
         return;
     m_hostWidget->onTitleChange(toQString(title));
+}
+
+void QCefViewBrowserHandler::OnFaviconURLChange(CefRefPtr<CefBrowser> browser,
+                                                const std::vector<CefString> &icon_urls)
+{
+    if (!isViewAlive())
+        return;
+    QList<QString> icons;
+    for (const CefString &icon : icon_urls)
+        icons.append(toQString(icon));
+    m_hostWidget->onIconChange(icons);
+}
+
+void QCefViewBrowserHandler::OnFullscreenModeChange(CefRefPtr<CefBrowser> browser, bool fullscreen)
+{
+    CEF_REQUIRE_UI_THREAD();
+    if (isViewAlive())
+        m_hostWidget->onFullscreenModeChange(fullscreen);
+}
+
+bool QCefViewBrowserHandler::OnConsoleMessage(CefRefPtr<CefBrowser> browser,
+                                              cef_log_severity_t level, const CefString &message,
+                                              const CefString &source, int line)
+{
+    CEF_REQUIRE_UI_THREAD();
+    return false;
 }

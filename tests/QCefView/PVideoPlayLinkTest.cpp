@@ -1,5 +1,7 @@
 #include "PVideoPlayLink.h"
 
+#include "DebugCapture.h"
+#include "EventWait.h"
 #include "PlogCapture.h"
 #include "QtPrinters.h"
 #include "ScopedEnv.h"
@@ -7,18 +9,16 @@
 #include "TestHttpServer.h"
 
 #include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QThread>
 
 #include <gtest/gtest.h>
 
-#include <functional>
-
 using tevtest::ScopedEnv;
 using tevtest::TestHttpReply;
 using tevtest::TestHttpServer;
+using tevtest::waitUntil;
 
 namespace {
 
@@ -36,40 +36,6 @@ QString nativeLink(const QString &prefix, const QString &end = kEnd)
 {
     return prefix + kLead + kCamera + QLatin1Char('_') + kStart + QLatin1Char('_') + end;
 }
-
-bool waitUntil(const std::function<bool()> &pred, int timeoutMs = 5000)
-{
-    QElapsedTimer timer;
-    timer.start();
-    while (!pred()) {
-        if (timer.elapsed() > timeoutMs)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-        QThread::msleep(5);
-    }
-    return true;
-}
-
-// Collects Qt debug output for the object's lifetime.
-class DebugCapture
-{
-public:
-    DebugCapture()
-    {
-        s_lines.clear();
-        m_previous = qInstallMessageHandler(&DebugCapture::handler);
-    }
-    ~DebugCapture() { qInstallMessageHandler(m_previous); }
-    QStringList lines() const { return s_lines; }
-
-private:
-    static void handler(QtMsgType, const QMessageLogContext &, const QString &message)
-    {
-        s_lines.append(message);
-    }
-    static inline QStringList s_lines;
-    QtMessageHandler m_previous = nullptr;
-};
 
 QByteArray cameraReply(const QJsonObject &members)
 {
@@ -292,7 +258,7 @@ TEST_F(VideoPlayTest, NativeLinkAsksForTheCameraAndStartsThePlayer)
     EXPECT_EQ(request.header("Content-Type"), "application/json");
     EXPECT_EQ(request.body, "{\"yoma\":\"" + kCamera.toUtf8() + "\"}");
 
-    ASSERT_TRUE(waitUntil([this]() { return m_player.runs().size() == 1; }));
+    ASSERT_TRUE(waitUntil([this]() { return m_player.runs().size() == 1; }, 5000));
     const QString url = "rtsp://admin%20user:p%40ss%3Aw%2Frd%25@192.168.5.20:554/Streaming/"
                         "tracks/101?starttime=20240131t161500z&endtime=20240131t164500z";
     EXPECT_EQ(m_player.runs().first(), (QStringList{ "-x", "960", "-y", "540", url }));
@@ -355,7 +321,7 @@ TEST_F(VideoPlayTest, CloudLinkReachesThePlayerAsOneArgument)
     DebugCapture debug;
     const QString link = "varlo://cdn.example.com/rec \"one\" two.mp4?sig=a&b=varlo";
     PVideoPlayLink::playCloud(link);
-    ASSERT_TRUE(waitUntil([this]() { return m_player.runs().size() == 1; }));
+    ASSERT_TRUE(waitUntil([this]() { return m_player.runs().size() == 1; }, 5000));
     const QString url = "http://cdn.example.com/rec \"one\" two.mp4?sig=a&b=http";
     EXPECT_EQ(m_player.runs().first(), (QStringList{ "-x", "960", "-y", "540", url }));
     EXPECT_TRUE(debug.lines().contains("playCmd: ffplay -x 960 -y 540 " + url));

@@ -156,6 +156,16 @@ int requestsFor(const TestHttpServer &server, const QByteArray &path)
     return n;
 }
 
+TestHttpRequest lastRequestFor(const TestHttpServer &server, const QByteArray &path)
+{
+    TestHttpRequest last;
+    for (const TestHttpRequest &r : server.requests()) {
+        if (r.path == path)
+            last = r;
+    }
+    return last;
+}
+
 const QByteArray kPng = QByteArray::fromBase64(
     "iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAYAAAAfFcSJAAAADUlEQVR42mP8z8BQDwAEhQGAhKmMIQAAAABJRU5ErkJggg"
     "==");
@@ -257,6 +267,7 @@ TEST_F(HandlerPages, KeysFocusAndFullScreenReachTheView)
     ASSERT_TRUE(window);
 
     // Focus given and taken.
+    browser(view)->GetHost()->SetFocus(true);
     ASSERT_TRUE(waitUntil([&]() { return view->count("gotFocus") > 0; }));
     browser(view)->GetHost()->SetFocus(false);
     ASSERT_TRUE(waitUntil([&]() { return view->count("takeFocus") > 0; }));
@@ -361,12 +372,12 @@ TEST_F(HandlerPages, ReloadAndClearCookiesCommands)
 
     EXPECT_TRUE(command(view, browserrules::kCmdReload));
     ASSERT_TRUE(waitUntil([&]() { return requestsFor(server, "/cookie") == 2; }));
-    EXPECT_EQ(server.requests().last().header("Cookie"), "shelf=A7");
+    EXPECT_EQ(lastRequestFor(server, "/cookie").header("Cookie"), "shelf=A7");
 
     EXPECT_TRUE(command(view, browserrules::kCmdClearCookies));
     EXPECT_EQ(view->count("clearCookies"), 1);
     ASSERT_TRUE(waitUntil([&]() { return requestsFor(server, "/cookie") == 3; }));
-    EXPECT_FALSE(server.requests().last().hasHeader("Cookie"));
+    EXPECT_FALSE(lastRequestFor(server, "/cookie").hasHeader("Cookie"));
 }
 
 TEST_F(HandlerPages, DevToolsAreServedByTheSameClient)
@@ -591,9 +602,9 @@ TEST_F(VideoLinks, NativeLinkPopupInCapitalsAsksForTheCamera)
         = QString(37, 'r') + "CAM-000000000000000042XY" + "/1706688900/1706690700";
     run(view, "window.open('VARLO://NATIVE/" + remainder + "')");
     ASSERT_TRUE(waitUntil([&]() { return player.runs().size() == 1; }));
-    const QList<TestHttpRequest> asked = server.requests();
     ASSERT_EQ(requestsFor(server, "/nvr/fetchCameraInfo"), 1);
-    EXPECT_EQ(asked.last().body, "{\"yoma\":\"CAM-000000000000000042XY\"}");
+    EXPECT_EQ(lastRequestFor(server, "/nvr/fetchCameraInfo").body,
+              "{\"yoma\":\"CAM-000000000000000042XY\"}");
     const QStringList args = player.runs().first();
     ASSERT_EQ(args.size(), 5);
     EXPECT_TRUE(args[4].startsWith("rtsp://op:s%20e%2Fcret@10.2.0.8:554/Streaming/tracks/201"

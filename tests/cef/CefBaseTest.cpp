@@ -27,6 +27,9 @@ TEST(CefRefPtr, LastReferenceDeletesOnce)
         CefRefPtr<Counted> b = a;
         EXPECT_FALSE(a->HasOneRef());
         CefRefPtr<CefBaseRefCounted> base = b;
+        base = a; // derived-to-base assignment
+        CefRefPtr<CefBaseRefCounted> copied(a);
+        copied = nullptr;
         CefRefPtr<Counted> moved = std::move(b);
         EXPECT_FALSE(b);
         a = nullptr;

@@ -82,6 +82,12 @@ public:
         CefRefPtr(std::move(other)).swap(*this);
         return *this;
     }
+    template<class U>
+    CefRefPtr &operator=(const CefRefPtr<U> &other)
+    {
+        CefRefPtr(other.get()).swap(*this);
+        return *this;
+    }
     CefRefPtr &operator=(T *p)
     {
         CefRefPtr(p).swap(*this);

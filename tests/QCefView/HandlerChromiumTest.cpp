@@ -612,6 +612,16 @@ TEST_F(VideoLinks, NativeLinkPopupInCapitalsAsksForTheCamera)
         << args[4].toStdString();
     EXPECT_EQ(view->count("popup|"), 0);
     EXPECT_TRUE(watch.popups.isEmpty());
+
+    // The same link followed inside the page: the camera lookup waits inside the navigation
+    // callback, and the page stays.
+    run(view, "location.href = 'varlo://native/" + remainder + "'");
+    ASSERT_TRUE(waitUntil([&]() { return player.runs().size() == 2; }));
+    EXPECT_EQ(requestsFor(server, "/nvr/fetchCameraInfo"), 2);
+    EXPECT_EQ(player.runs().at(1), args);
+    tevtest::spinFor(200);
+    EXPECT_EQ(mainUrl(view), server.url("/ok"));
+    EXPECT_EQ(view->count("loadError|"), 0);
 }
 
 // ---- Load errors and crashes ----

@@ -102,7 +102,8 @@ bool PVideoFileRepair::repair(const QString &mp4File, const QString &fileFixed)
 
     const QString fileName = source.fileName();
     const QString model = modelOf(fileName);
-    QString stem = QString(fileName).remove(QStringLiteral(".mp4")).trimmed();
+    // Short enough that the folder name stays within the file system's limit.
+    QString stem = QString(fileName).remove(QStringLiteral(".mp4")).trimmed().left(64);
     if (stem.isEmpty())
         stem = QStringLiteral("video");
     // A folder of our own, so nothing that existed before is ever removed with it.

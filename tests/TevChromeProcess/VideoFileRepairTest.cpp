@@ -274,6 +274,15 @@ TEST_F(VideoRepairFixture, ArgumentsWithSpacesAndQuotesReachToolsUnchanged)
     EXPECT_EQ(readFile(fixed), QByteArray("general\nconverted\n"));
 }
 
+TEST_F(VideoRepairFixture, LongestFileNamesStillGetAWorkFolder)
+{
+    const QString name = QString(246, QLatin1Char('v')) + ".mp4";
+    writeFile(path("cam/" + name), "damaged");
+    ASSERT_TRUE(repair(path("cam/" + name), path("cam/" + name)));
+    EXPECT_EQ(readFile(path("cam/" + name)), QByteArray("general\nconverted\n"));
+    EXPECT_EQ(entries(path("cam")), QStringList{ name });
+}
+
 TEST_F(VideoRepairFixture, ExistingFoldersNamedLikeTheRecordingAreLeftAlone)
 {
     // A folder named after the recording (its name without ".mp4") with files of its own.

@@ -156,10 +156,11 @@ bool QCefV8Handler::explorer(const CefV8ValueList &arguments)
 {
     if (!isOneString(arguments))
         return false;
-    // Only an existing local file or folder, named by its absolute path, is ever handed on.
+    // Only an existing local file or folder, named by its absolute path, is ever handed on
+    // (":/" resource paths count as absolute but are no local files).
     const QString path = textOf(arguments[0]);
     const QFileInfo target(path);
-    if (!QDir::isAbsolutePath(path) || path.startsWith(QLatin1Char('-'))
+    if (!QDir::isAbsolutePath(path) || !target.isNativePath() || path.startsWith(QLatin1Char('-'))
         || !(target.isFile() || target.isDir()))
         return true;
     const QString program

@@ -272,13 +272,10 @@ TEST_F(V8HandlerTest, ExplorerStartsTheProgramOnlyForExistingAbsolutePaths)
     writeFile(dir.filePath("-rf"), "x");
 
     // Refused: served without a value, nothing started.
-    const QString refused[] = { "",
-                                "relative/path.pdf",
-                                "-rf",
-                                dir.filePath("missing.pdf"),
-                                "http://example.com/",
-                                "file://" + file,
-                                file + "\n--evil" };
+    const QString refused[] = { "", "relative/path.pdf", "-rf", dir.filePath("missing.pdf"),
+                                "http://example.com/", "file://" + file, file + "\n--evil",
+                                // Built-in resources of the program: present, but no local file.
+                                ":/qt-project.org", ":/" };
     for (const QString &path : refused) {
         const Call c = call("explorer", { str(path) });
         EXPECT_TRUE(c.handled) << path.toStdString();

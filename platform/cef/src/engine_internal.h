@@ -14,6 +14,7 @@
 #include <QQuickView>
 #include <QUrl>
 
+#include <atomic>
 #include <list>
 #include <memory>
 #include <mutex>
@@ -267,7 +268,8 @@ private:
     CefRefPtr<FrameImpl> m_mainFrame;
 
     bool m_announced = false;
-    bool m_destroyed = false;
+    // Read from any thread (SendProcessMessage, frames); set on the UI thread.
+    std::atomic<bool> m_destroyed{ false };
     bool m_hasDocument = false;
     bool m_loading = false;
     bool m_navigationStarted = false;

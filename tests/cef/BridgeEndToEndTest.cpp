@@ -23,6 +23,7 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <functional>
 #include <thread>
 
 using tevtest::TestHttpReply;
@@ -413,6 +414,45 @@ TEST_F(BridgeEndToEnd, ASlowRendererDoesNotHoldThePageForever)
     }));
     browser->Reload();
     EXPECT_EQ(report("early", 1).toString(), "object");
+}
+
+TEST_F(BridgeEndToEnd, ALoadAskedForWhileTheRendererStartsWaitsForItsExtensions)
+{
+    serve("/first.html", scriptPage("report('first', typeof tevTest);"));
+    serve("/asked.html", scriptPage("report('asked', typeof tevTest);"));
+    const QByteArray html = scriptPage("report('string', typeof tevTest);");
+    struct Case
+    {
+        const char *name;
+        std::function<void(CefRefPtr<CefFrame>)> load;
+        const char *report;
+    };
+    const Case cases[] = {
+        { "LoadURL", [&](CefRefPtr<CefFrame> f) { f->LoadURL(server.url("/asked.html")); },
+          "asked" },
+        { "LoadString",
+          [&](CefRefPtr<CefFrame> f) {
+              f->LoadString(QString::fromUtf8(html), server.url("/string.html"));
+          },
+          "string" },
+    };
+    auto *bridge = tevcef::bridge::BrowserBridge::instance();
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        qputenv("TEST_RENDERER_REGISTER_DELAY_MS", "800");
+        CefRefPtr<CefBrowser> browser = open("/first.html");
+        qunsetenv("TEST_RENDERER_REGISTER_DELAY_MS");
+        ASSERT_TRUE(browser);
+        ASSERT_FALSE(bridge->rendererReady(browser->GetIdentifier()));
+        // Asked for before the first page could load: it replaces that page and has the
+        // extensions.
+        c.load(browser->GetMainFrame());
+        EXPECT_EQ(report(c.report).toString().toStdString(), "object");
+    }
+    int firstLoads = 0;
+    for (const auto &r : server.requests())
+        firstLoads += r.path == "/first.html";
+    EXPECT_EQ(firstLoads, 0);
 }
 
 int main(int argc, char **argv)

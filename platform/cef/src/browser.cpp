@@ -547,13 +547,18 @@ void BrowserImpl::navigationHoldReleased()
     if (m_navigationStarted || m_destroyed || !m_navigationHold.expired() || !m_announced)
         return;
     m_navigationStarted = true;
-    if (!m_pendingUrl.isEmpty())
+    if (m_pendingIsString)
+        loadString(m_pendingHtml, m_pendingUrl);
+    else if (!m_pendingUrl.isEmpty())
         loadUrl(m_pendingUrl);
+    m_pendingHtml.clear();
 }
 
 void BrowserImpl::startFirstNavigation(const QString &url)
 {
-    m_pendingUrl = url;
+    // A load asked for in OnAfterCreated replaces the creation URL.
+    if (!m_pendingAsked)
+        m_pendingUrl = url;
     navigationHoldReleased();
 }
 
@@ -692,6 +697,12 @@ void BrowserImpl::loadUrl(const QString &url)
 {
     if (m_destroyed || !m_root)
         return;
+    if (navigationHeld()) {
+        m_pendingUrl = url;
+        m_pendingIsString = false;
+        m_pendingAsked = true;
+        return;
+    }
     m_navigationStarted = true;
     m_root->setProperty("url", QUrl(url));
 }
@@ -700,6 +711,13 @@ void BrowserImpl::loadString(const QString &html, const QString &url)
 {
     if (m_destroyed || !m_root)
         return;
+    if (navigationHeld()) {
+        m_pendingUrl = url;
+        m_pendingHtml = html;
+        m_pendingIsString = true;
+        m_pendingAsked = true;
+        return;
+    }
     m_navigationStarted = true;
     m_stringUrl = QUrl(url).toString();
     QMetaObject::invokeMethod(m_root, "loadHtml", Q_ARG(QString, html), Q_ARG(QUrl, QUrl(url)));

@@ -194,6 +194,7 @@ public:
     void executeJavaScript(const QString &code);
     void triggerWebAction(int action);
     void navigationHoldReleased();
+    bool navigationHeld() const { return !m_navigationStarted && !m_navigationHold.expired(); }
     QString currentUrl() const;
     // Whether a request with this first-party URL (or, for a main-frame request, this URL)
     // belongs to this browser's page.
@@ -275,7 +276,12 @@ private:
     bool m_navigationStarted = false;
     bool m_closeRequested = false;
     std::weak_ptr<void> m_navigationHold;
-    QString m_pendingUrl; // first navigation, once allowed
+    // The first navigation, once allowed: the creation URL, or what LoadURL / LoadString asked
+    // for while it was held.
+    QString m_pendingUrl;
+    QString m_pendingHtml;
+    bool m_pendingIsString = false;
+    bool m_pendingAsked = false;
     QUrl m_navigationUrl; // target of the latest main-frame navigation
     int m_lastNavigationType = 1;
 

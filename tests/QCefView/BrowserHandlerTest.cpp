@@ -155,6 +155,35 @@ TEST_F(BrowserHandler, TracksPopupsAndClosesThemInCreationOrder)
     EXPECT_EQ(handler->closed.size(), 5u) << "no browser closes twice";
 }
 
+// Close-all from another thread: pop-ups close, the main browser asks its living view first; with
+// no view left it closes too.
+TEST_F(BrowserHandler, CloseAllBrowsersClosesPopupsAndAsksTheHostForTheMainBrowser)
+{
+    QSignalSpy tabClose(hookView, SIGNAL(onTabClose()));
+    handler = new RecordingHandler(hookView);
+    createBrowser(handler, parent.get(), server.url("/opener#1"));
+    ASSERT_TRUE(hosttest::waitUntil([&]() { return handler->created.size() == 3; }));
+    const int mainId = handler->created[0];
+
+    std::thread worker([&]() { handler->CloseAllBrowsers(true); });
+    worker.join();
+    EXPECT_TRUE(handler->doClose.empty()) << "nothing happens before the UI thread runs it";
+    ASSERT_TRUE(hosttest::waitUntil([&]() { return handler->closed.size() == 2; }));
+    ASSERT_TRUE(hosttest::waitUntil([&]() { return tabClose.count() == 1; }));
+    EXPECT_EQ(handler->closed, (std::vector<int>{ handler->created[1], handler->created[2] }));
+    EXPECT_TRUE(handler->IsClosing());
+    hosttest::spinFor(300);
+    EXPECT_EQ(handler->closed.size(), 2u) << "the living view's host closes the main browser";
+    ASSERT_TRUE(handler->GetBrowser());
+
+    handler->setHostWidget(nullptr);
+    handler->CloseAllBrowsers(true);
+    ASSERT_TRUE(hosttest::waitUntil([&]() { return handler->closed.size() == 3; }));
+    EXPECT_EQ(handler->closed.back(), mainId);
+    EXPECT_FALSE(handler->GetBrowser());
+    EXPECT_EQ(tabClose.count(), 1);
+}
+
 TEST_F(BrowserHandler, DoCloseOfTheMainBrowserLeavesClosingToTheHost)
 {
     QSignalSpy tabClose(hookView, SIGNAL(onTabClose()));

@@ -139,6 +139,7 @@ TEST_F(EngineLifetime, ReleaseCefShutsDownWithoutChangingTheCount)
     ASSERT_TRUE(hosttest::waitUntil([&]() { return loaded.count() > 0; }));
 
     manager->releaseCef();
+    EXPECT_FALSE(tevcef::isRunning());
     EXPECT_EQ(manager->browserRefCount(), 1);
     EXPECT_TRUE(manager->browserApp());
     // The later last release shuts down a second time, harmlessly.

@@ -137,15 +137,28 @@ TEST_F(ProcessMessages, AccountCookieSendsTheUserIdToTheRenderer)
 TEST(ProcessMessagesWithoutBrowser, SendToWebDoesNothing)
 {
     ASSERT_TRUE(hosttest::waitForEngineStop());
+    TestHttpServer server;
+    ASSERT_TRUE(server.start());
+    server.setReply("/page", TestHttpReply::html("<html><title>page</title></html>"));
     HostWindow host;
-    PTevCefView *view = host.addView(QStringLiteral("about:blank"));
+    PTevCefView *view = host.addView(server.url("/page"));
+    QSignalSpy loads(view, SIGNAL(loadEnd(int)));
+    QSignalSpy echoes(view,
+                      SIGNAL(webMsgReceived(PTevCefView *, QString, QString, QString, QString)));
     CefRefPtr<QCefViewBrowserHandler> handler = hosttest::handlerOf(view);
     ASSERT_FALSE(handler->GetBrowser());
     view->sendToWeb(QStringLiteral("reply"));
     view->sendToWeb(QStringLiteral("UserId"), QStringLiteral("x"));
 
+    // Those were dropped, not kept for the browser: its renderer echoes only a later message.
+    ASSERT_TRUE(hosttest::waitUntil([&]() { return loads.count() > 0; }));
+    view->sendToWeb(QStringLiteral("later"), QStringLiteral("y"));
+    ASSERT_TRUE(hosttest::waitUntil([&]() { return echoes.count() > 0; }));
+    hosttest::spinFor(300);
+    ASSERT_EQ(echoes.count(), 1);
+    EXPECT_EQ(echoes.at(0).at(2).toString(), QStringLiteral("echo:later:2"));
+
     // The engine stopping under the view closes its browser.
-    ASSERT_TRUE(hosttest::waitForBrowser(view));
     CCefManager::getInstance()->releaseCef();
     ASSERT_TRUE(hosttest::waitUntil([&]() { return !handler->GetBrowser(); }));
     hosttest::clearRecords();

@@ -73,7 +73,7 @@ QString PVideoPlayLink::rtspUrl(const NvrInfo &nvr, const QString &startText,
     if (withPassword)
         userInfo += QLatin1Char(':') + percentEncoded(nvr.password);
     return QStringLiteral("rtsp://") + userInfo + QLatin1Char('@') + nvr.ip
-        + QStringLiteral(":554/Streaming/tracks/") + QString::number(nvr.channel - 33)
+        + QStringLiteral(":554/Streaming/tracks/") + QString::number(qint64(nvr.channel) - 33)
         + QStringLiteral("01?starttime=") + startText + QStringLiteral("z&endtime=") + endText
         + QLatin1Char('z');
 }

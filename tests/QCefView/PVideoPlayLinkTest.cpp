@@ -13,6 +13,8 @@
 #include <QJsonObject>
 #include <QThread>
 
+#include <climits>
+
 #include <gtest/gtest.h>
 
 using tevtest::ScopedEnv;
@@ -120,7 +122,12 @@ TEST(VideoLink, RtspUrlWithEncodedAccountAndTrackFromChannel)
     {
         int channel;
         const char *track;
-    } cases[] = { { 33, "001" }, { 34, "101" }, { 1, "-3201" }, { 40, "701" } };
+    } cases[] = { { 33, "001" },
+                  { 34, "101" },
+                  { 1, "-3201" },
+                  { 40, "701" },
+                  // The recorder's reply may hold any 32-bit channel; the track must not wrap.
+                  { INT_MIN, "-214748368101" } };
     for (const Case &c : cases) {
         nvr.channel = c.channel;
         EXPECT_EQ(PVideoPlayLink::rtspUrl(nvr, "20240131t161500", "20240131t164500"),

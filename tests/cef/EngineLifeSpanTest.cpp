@@ -3,9 +3,12 @@
 #include "EngineTestSupport.h"
 
 #include <QGridLayout>
+#include <QPointer>
 #include <QWidget>
 
 #include <gtest/gtest.h>
+
+#include <functional>
 
 using namespace enginetest;
 using tevtest::TestHttpReply;
@@ -125,6 +128,50 @@ TEST_F(EngineLifeSpan, DestroyedParentEndsTheBrowserWithoutDoClose)
     host.reset();
     ASSERT_TRUE(waitFor([&] { return client->isClosed(b); }));
     EXPECT_EQ(client->events, QStringList({ QStringLiteral("beforeClose:%1").arg(id) }));
+}
+
+// A client that deletes the browser's parent window as soon as it hears of the end.
+class ParentDeletingClient : public RecordingClient
+{
+public:
+    std::unique_ptr<QWindow> host;
+    void OnBeforeClose(CefRefPtr<CefBrowser> browser) override
+    {
+        RecordingClient::OnBeforeClose(browser);
+        host.reset();
+    }
+};
+
+TEST_F(EngineLifeSpan, ParentDeletedInOnBeforeCloseLeavesTheViewToTheEngine)
+{
+    struct Case
+    {
+        const char *name;
+        std::function<void(CefRefPtr<CefBrowser>)> close;
+    };
+    const Case cases[] = {
+        { "CloseBrowser", [](CefRefPtr<CefBrowser> b) { b->GetHost()->CloseBrowser(true); } },
+        // The end comes from inside the view's own close request.
+        { "window.close",
+          [](CefRefPtr<CefBrowser> b) {
+              b->GetMainFrame()->ExecuteJavaScript("window.close()", CefString(), 0);
+          } },
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        CefRefPtr<ParentDeletingClient> deleting = new ParentDeletingClient;
+        deleting->host = makeHostWindow();
+        CefRefPtr<CefBrowser> b
+            = createBrowser(deleting.get(), server.url("/ok"), deleting->host.get());
+        ASSERT_TRUE(b);
+        ASSERT_TRUE(waitFor([&] { return deleting->count("loading:0") == 1; }));
+        QPointer<QWindow> view = tevcef::windowOf(b);
+        ASSERT_TRUE(view);
+        c.close(b);
+        ASSERT_TRUE(waitFor([&] { return deleting->isClosed(b); }));
+        EXPECT_FALSE(deleting->host);
+        EXPECT_TRUE(waitFor([&] { return !view; })) << "the view goes later, with the browser";
+    }
 }
 
 TEST_F(EngineLifeSpan, BrowserFillsAWindowInsideAWidgetContainer)

@@ -602,16 +602,20 @@ void BrowserImpl::destroy()
     }
     if (m_bridge)
         m_bridge->detach();
+    if (m_parent && m_bridge)
+        m_parent->removeEventFilter(m_bridge);
     if (m_window) {
         m_window->detach();
         m_window->hide();
+        // Out of the parent before the client hears of the end: a parent deleted in
+        // OnBeforeClose must not take the view with it (maybe inside one of the view's own
+        // signal handlers). The window goes later, below.
+        m_window->setParent(nullptr);
     }
     if (m_root) {
         m_root->setProperty("bridge", QVariant::fromValue<QObject *>(nullptr));
         QMetaObject::invokeMethod(m_root, "stop");
     }
-    if (m_parent && m_bridge)
-        m_parent->removeEventFilter(m_bridge);
 
     CefRefPtr<CefClient> client = m_client;
     CefRefPtr<CefLifeSpanHandler> handler = client ? client->GetLifeSpanHandler() : nullptr;
@@ -623,7 +627,6 @@ void BrowserImpl::destroy()
 
     m_mainFrame->detach();
     if (m_window) {
-        m_window->setParent(nullptr);
         m_window->deleteLater();
         auto &retired = ctx.retiredWindows;
         retired.erase(std::remove(retired.begin(), retired.end(), nullptr), retired.end());

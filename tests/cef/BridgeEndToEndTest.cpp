@@ -455,6 +455,22 @@ TEST_F(BridgeEndToEnd, ALoadAskedForWhileTheRendererStartsWaitsForItsExtensions)
     EXPECT_EQ(firstLoads, 0);
 }
 
+TEST_F(BridgeEndToEnd, DeveloperToolsHaveNoRendererProcess)
+{
+    serve("/inspected.html", scriptPage("report('inspected', typeof tevTest);"));
+    CefRefPtr<CefBrowser> browser = open("/inspected.html");
+    ASSERT_TRUE(browser);
+    EXPECT_EQ(report("inspected").toString().toStdString(), "object");
+    browser->GetHost()->ShowDevTools(CefWindowInfo(), client.get(), CefBrowserSettings(),
+                                     CefPoint());
+    ASSERT_TRUE(tevtest::waitUntil([&] { return client->browsers.size() == 2; }));
+    CefRefPtr<CefBrowser> devTools = client->browsers[1];
+    tevtest::spinFor(300);
+    auto *bridge = tevcef::bridge::BrowserBridge::instance();
+    EXPECT_EQ(bridge->rendererProcessId(devTools->GetIdentifier()), 0);
+    EXPECT_NE(bridge->rendererProcessId(browser->GetIdentifier()), 0);
+}
+
 int main(int argc, char **argv)
 {
     CefPrepareEngine();

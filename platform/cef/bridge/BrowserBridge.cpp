@@ -160,6 +160,9 @@ RendererHost *BrowserBridge::hostFor(const std::shared_ptr<Group> &group)
 void BrowserBridge::browserCreated(CefRefPtr<CefBrowser> browser, CefRefPtr<CefBrowser> opener,
                                    QObject *webEngineView)
 {
+    // Developer tools (a pop-up of no opener) show the engine's own pages: no renderer.
+    if (!opener && browser->IsPopup())
+        return;
     const int id = browser->GetIdentifier();
     std::shared_ptr<Group> group;
     if (opener) {

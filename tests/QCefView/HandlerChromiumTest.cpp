@@ -404,8 +404,8 @@ TEST_F(HandlerPages, OrdinaryPopupsBecomeNewTabRequests)
     ASSERT_TRUE(view);
     run(view, "window.open('/other', 'frameX')");
     ASSERT_TRUE(waitUntil([&]() { return view->count("popup|") == 1; }));
-    // The engine does not report the target frame name.
-    EXPECT_EQ(view->matching("popup|").first(), "popup|" + server.url("/other") + "|");
+    // With the frame name the page gave.
+    EXPECT_EQ(view->matching("popup|").first(), "popup|" + server.url("/other") + "|frameX");
     EXPECT_EQ(
         hosttest::recordsContaining("manual popup page,target_url:" + server.url("/other")).size(),
         1);

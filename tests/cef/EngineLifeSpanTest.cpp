@@ -40,6 +40,39 @@ TEST_F(EngineLifeSpan, CancelledPopupIsNeverCreated)
     EXPECT_EQ(requestsFor(server, "/popup"), 0);
 }
 
+TEST_F(EngineLifeSpan, PopupsReportTheFrameNameThePageGave)
+{
+    server.setReply("/opener",
+                    TestHttpReply::html("<html><body><a id=\"l\" target=\"report\" "
+                                        "href=\"/popup?link\">link</a></body></html>"));
+    client->cancelPopup = [](const QString &) { return true; };
+    CefRefPtr<CefBrowser> b = loaded("/opener");
+    ASSERT_TRUE(b);
+    struct Case
+    {
+        const char *script;
+        const char *path;
+        const char *frameName;
+    };
+    const Case cases[] = {
+        { "window.open('/popup?named', 'side')", "/popup?named", "side" },
+        { "window.open('/popup?plain')", "/popup?plain", "" },
+        { "window.open('/popup?blank', '_blank', 'width=300')", "/popup?blank", "" },
+        { "document.getElementById('l').click()", "/popup?link", "report" },
+        // The same target again, without a name: the earlier name was used up.
+        { "window.open('/popup?named')", "/popup?named", "" },
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.script);
+        const size_t before = client->popups.size();
+        run(b, c.script);
+        ASSERT_TRUE(waitFor([&] { return client->popups.size() > before; }));
+        EXPECT_EQ(client->popups.back().url, server.url(c.path));
+        EXPECT_EQ(client->popups.back().frameName, QString::fromLatin1(c.frameName));
+    }
+    EXPECT_EQ(client->browsers.size(), 1u);
+}
+
 TEST_F(EngineLifeSpan, AllowedPopupIsABrowserOfTheSameClient)
 {
     CefRefPtr<CefBrowser> b = loaded("/ok");

@@ -37,7 +37,8 @@ bool RecordingClient::OnBeforePopup(CefRefPtr<CefBrowser> browser, CefRefPtr<Cef
                                     CefWindowInfo &windowInfo, CefRefPtr<CefClient> &client,
                                     CefBrowserSettings &settings, bool *no_javascript_access)
 {
-    popups.push_back({ target_url.toQString(), int(target_disposition) });
+    popups.push_back(
+        { target_url.toQString(), target_frame_name.toQString(), int(target_disposition) });
     events << QStringLiteral("beforePopup");
     return cancelPopup && cancelPopup(target_url.toQString());
 }

@@ -45,6 +45,7 @@ struct LoadError
 struct Popup
 {
     QString url;
+    QString frameName;
     int disposition = 0;
 };
 

@@ -1,9 +1,11 @@
+#include "bridge/BridgeScript.h"
 #include "engine_internal.h"
 #include "include/cef_client.h"
 #include "include/cef_closure_task.h"
 
 #include <QColor>
 #include <QCoreApplication>
+#include <QDateTime>
 #include <QDebug>
 #include <QGuiApplication>
 #include <QKeyEvent>
@@ -57,6 +59,43 @@ enum NewViewDestination { InWindow = 0, InTab = 1, InDialog = 2, InBackgroundTab
 
 const int kDefaultWidth = 1000;
 const int kDefaultHeight = 700;
+
+// Every frame's main world, at document creation: before a window.open or a link click opens a
+// named window, the name and the target travel to the layer with a synchronous request, so that
+// OnBeforePopup has them when the engine asks for the new view.
+const char kPopupNameScript[] = R"JS((function () {
+  'use strict';
+  var XHR = XMLHttpRequest, xopen = XHR.prototype.open, xsend = XHR.prototype.send;
+  var open = window.open, Href = URL, uri = encodeURIComponent;
+  function note(target, name) {
+    name = name === undefined || name === null ? '' : '' + name;
+    if (name === '' || /^_(blank|self|parent|top)$/i.test(name)) return;
+    var url;
+    try { url = new Href(target === undefined || target === null ? '' : '' + target,
+                         document.baseURI).href; } catch (e) { return; }
+    try {
+      var request = new XHR();
+      xopen.call(request, 'GET', '%SCHEME%:name?b=%TOKEN%&n=' + uri(name) + '&u=' + uri(url), false);
+      xsend.call(request);
+    } catch (e) {}
+  }
+  window.open = function (target, name) {
+    note(target, name);
+    return open.apply(this, arguments);
+  };
+  document.addEventListener('click', function (event) {
+    for (var node = event.target; node; node = node.parentNode) {
+      if (node.localName === 'a' || node.localName === 'area') {
+        if (node.target && node.href) note(node.href, node.target);
+        return;
+      }
+    }
+  }, true);
+})();
+)JS";
+
+// How long a noted name waits for its new window.
+const qint64 kPopupNameLifeMs = 5000;
 
 cef_transition_type_t transitionFor(int navigationType)
 {
@@ -421,7 +460,8 @@ bool BrowserWindow::event(QEvent *event)
 
 BrowserImpl::BrowserImpl(int id, Kind kind, CefRefPtr<CefClient> client,
                          const CefBrowserSettings &settings, CefRefPtr<BrowserImpl> opener)
-    : m_id(id), m_kind(kind), m_client(client), m_settings(settings), m_opener(opener)
+    : m_id(id), m_kind(kind), m_token(bridge::newToken()), m_client(client), m_settings(settings),
+      m_opener(opener)
 {
     m_mainFrame = new FrameImpl(this, true, QString());
 }
@@ -473,6 +513,13 @@ bool BrowserImpl::createView(const CefWindowInfo &windowInfo, QWindow *parent)
     m_bridge->setParent(window);
     m_root->setProperty("bridge", QVariant::fromValue<QObject *>(m_bridge));
     window->contentItem()->installEventFilter(m_bridge);
+    if (ctx.popupNameScheme && m_kind != Kind::DevTools) {
+        QString script = QString::fromLatin1(kPopupNameScript);
+        script.replace(QLatin1String("%SCHEME%"), QLatin1String(kPopupNameScheme));
+        script.replace(QLatin1String("%TOKEN%"), m_token);
+        addUserScript(QStringLiteral("tev-popup-names"), script, ScriptInjection::DocumentCreation,
+                      0, true);
+    }
     if (!windowInfo.window_name.empty())
         window->setTitle(windowInfo.window_name.toQString());
 
@@ -824,12 +871,39 @@ bool BrowserImpl::onNavigationRequested(const QUrl &url, bool isMainFrame, int n
     return cancel;
 }
 
+void BrowserImpl::notePopupName(const QString &url, const QString &name)
+{
+    const qint64 now = QDateTime::currentMSecsSinceEpoch();
+    m_popupNames.erase(
+        std::remove_if(m_popupNames.begin(), m_popupNames.end(),
+                       [now](const PopupName &p) { return now - p.at > kPopupNameLifeMs; }),
+        m_popupNames.end());
+    if (m_popupNames.size() >= 16)
+        m_popupNames.erase(m_popupNames.begin());
+    m_popupNames.push_back({ url, name, now });
+}
+
+QString BrowserImpl::takePopupName(const QUrl &url)
+{
+    const qint64 now = QDateTime::currentMSecsSinceEpoch();
+    const QString target = url.isEmpty() ? QStringLiteral("about:blank") : url.toString();
+    for (auto it = m_popupNames.rbegin(); it != m_popupNames.rend(); ++it) {
+        if (it->url == target && now - it->at <= kPopupNameLifeMs) {
+            const QString name = it->name;
+            m_popupNames.erase(std::next(it).base());
+            return name;
+        }
+    }
+    return QString();
+}
+
 QObject *BrowserImpl::onNewViewRequested(const QUrl &url, int destination, bool userInitiated)
 {
     if (m_destroyed)
         return nullptr;
     EngineContext &ctx = EngineContext::instance();
     const QString target = url.toString();
+    const QString frameName = takePopupName(url);
     if (destination == InBackgroundTab) {
         bool cancel = false;
         dispatch(&CefClient::GetRequestHandler, [&](CefRefPtr<CefRequestHandler> h) {
@@ -850,9 +924,8 @@ QObject *BrowserImpl::onNewViewRequested(const QUrl &url, int destination, bool 
     bool noJavascriptAccess = false;
     bool cancel = false;
     dispatch(&CefClient::GetLifeSpanHandler, [&](CefRefPtr<CefLifeSpanHandler> h) {
-        cancel
-            = h->OnBeforePopup(this, mainFrame(), target, CefString(), disposition, userInitiated,
-                               features, windowInfo, client, settings, &noJavascriptAccess);
+        cancel = h->OnBeforePopup(this, mainFrame(), target, frameName, disposition, userInitiated,
+                                  features, windowInfo, client, settings, &noJavascriptAccess);
     });
     if (cancel || m_destroyed || !ctx.running)
         return nullptr;

@@ -4,6 +4,7 @@
 #include "include/cef_closure_task.h"
 #include "include/wrapper/cef_library_loader.h"
 
+#include <QBuffer>
 #include <QCoreApplication>
 #include <QDebug>
 #include <QDir>
@@ -11,6 +12,7 @@
 #include <QGuiApplication>
 #include <QQmlEngine>
 #include <QQuickWebEngineProfile>
+#include <QUrlQuery>
 #include <QWebEngineUrlRequestInfo>
 #include <QWebEngineUrlRequestInterceptor>
 #include <QWebEngineUrlRequestJob>
@@ -79,6 +81,28 @@ public:
             flags |= QWebEngineUrlScheme::ContentSecurityPolicyIgnored;
         scheme.setFlags(flags);
         return registerNow(scheme);
+    }
+};
+
+// Takes the names pages give the windows they open (see the browser's popup-name script).
+class PopupNameHandler : public QWebEngineUrlSchemeHandler
+{
+public:
+    using QWebEngineUrlSchemeHandler::QWebEngineUrlSchemeHandler;
+    void requestStarted(QWebEngineUrlRequestJob *job) override
+    {
+        const QUrlQuery query(job->requestUrl());
+        CefRefPtr<BrowserImpl> browser
+            = EngineContext::instance().findByToken(query.queryItemValue(QStringLiteral("b")));
+        if (!browser || browser->isDestroyed()) {
+            job->fail(QWebEngineUrlRequestJob::RequestDenied);
+            return;
+        }
+        browser->notePopupName(query.queryItemValue(QStringLiteral("u"), QUrl::FullyDecoded),
+                               query.queryItemValue(QStringLiteral("n"), QUrl::FullyDecoded));
+        auto *body = new QBuffer(job);
+        body->open(QIODevice::ReadOnly);
+        job->reply("text/plain", body);
     }
 };
 
@@ -255,6 +279,10 @@ bool startEngineProcess(EngineContext &ctx, const CefMainArgs &args, const CefSe
     ctx.unhandledSchemes = new UnhandledSchemeHandler(profile);
     for (const QByteArray &scheme : ctx.layerSchemes)
         profile->installUrlSchemeHandler(scheme, ctx.unhandledSchemes);
+    if (ctx.popupNameScheme) {
+        ctx.popupNames = new PopupNameHandler(profile);
+        profile->installUrlSchemeHandler(kPopupNameScheme, ctx.popupNames);
+    }
     ctx.interceptor = new RequestInterceptor(profile);
     profile->setUrlRequestInterceptor(ctx.interceptor);
     ctx.profile = profile;
@@ -276,6 +304,17 @@ CefRefPtr<BrowserImpl> EngineContext::find(int id) const
 {
     for (const CefRefPtr<BrowserImpl> &b : browsers) {
         if (b->GetIdentifier() == id)
+            return b;
+    }
+    return nullptr;
+}
+
+CefRefPtr<BrowserImpl> EngineContext::findByToken(const QString &token) const
+{
+    if (token.isEmpty())
+        return nullptr;
+    for (const CefRefPtr<BrowserImpl> &b : browsers) {
+        if (b->token() == token)
             return b;
     }
     return nullptr;
@@ -442,6 +481,13 @@ bool CefPrepareEngine(CefRefPtr<CefApp> app)
         scheme.setSyntax(QWebEngineUrlScheme::Syntax::Path);
         if (registerNow(scheme))
             ctx.layerSchemes.push_back(QByteArray(name));
+    }
+    {
+        QWebEngineUrlScheme scheme(kPopupNameScheme);
+        scheme.setSyntax(QWebEngineUrlScheme::Syntax::Path);
+        scheme.setFlags(QWebEngineUrlScheme::SecureScheme | QWebEngineUrlScheme::CorsEnabled
+                        | QWebEngineUrlScheme::ContentSecurityPolicyIgnored);
+        ctx.popupNameScheme = registerNow(scheme);
     }
     if (app) {
         Registrar registrar;

@@ -34,6 +34,9 @@ class DownloadManager;
 
 // Error page of a navigation that failed, as Chromium names it.
 inline constexpr const char *kErrorPageUrl = "chrome-error://chromewebdata/";
+// Scheme through which a page's script names the window it is about to open (QtWebEngine's
+// new-view request has no frame name).
+inline constexpr const char *kPopupNameScheme = "tevpopupname";
 
 class EngineContext
 {
@@ -51,6 +54,8 @@ public:
     QWebEngineUrlRequestInterceptor *interceptor = nullptr;
     DownloadManager *downloads = nullptr;
     std::vector<QByteArray> layerSchemes; // registered here, answered with an unknown-scheme error
+    bool popupNameScheme = false; // the pages' window names of new windows reach the layer
+    QWebEngineUrlSchemeHandler *popupNames = nullptr;
 
     std::vector<EngineObserver *> observers;
     SaveFileDialog saveFileDialog;
@@ -72,6 +77,7 @@ public:
 
     CefRefPtr<BrowserImpl> find(int id) const;
     CefRefPtr<BrowserImpl> findByView(QObject *webEngineView) const;
+    CefRefPtr<BrowserImpl> findByToken(const QString &token) const;
     void add(CefRefPtr<BrowserImpl> browser);
     void remove(BrowserImpl *browser);
 
@@ -196,6 +202,10 @@ public:
     void navigationHoldReleased();
     bool navigationHeld() const { return !m_navigationStarted && !m_navigationHold.expired(); }
     QString currentUrl() const;
+    const QString &token() const { return m_token; }
+    // The frame name a page gave the new window for url, just before asking for it.
+    void notePopupName(const QString &url, const QString &name);
+    QString takePopupName(const QUrl &url);
     // Whether a request with this first-party URL (or, for a main-frame request, this URL)
     // belongs to this browser's page.
     bool ownsRequest(const QUrl &firstParty, const QUrl &requestUrl, bool mainFrame) const;
@@ -256,6 +266,14 @@ private:
 
     const int m_id;
     const Kind m_kind;
+    const QString m_token; // random; names this browser to its pages' scripts
+    struct PopupName
+    {
+        QString url;
+        QString name;
+        qint64 at;
+    };
+    std::vector<PopupName> m_popupNames;
     CefRefPtr<CefClient> m_client;
     CefBrowserSettings m_settings;
     CefRefPtr<BrowserImpl> m_opener;

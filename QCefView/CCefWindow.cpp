@@ -1,7 +1,6 @@
 #include "CCefWindow.h"
 
 #include "CCefManager.h"
-#include "CefQString.h"
 #include "QCefView.h"
 
 #include "include/cef_browser.h"
@@ -38,7 +37,7 @@ CCefWindow::CCefWindow(const QString &url, QCefView *view, QWindow *parent)
     m_browserHandler = new QCefViewBrowserHandler(view);
     instance_map_[winId()] = view;
 
-    if (!CefBrowserHost::CreateBrowser(windowInfo, m_browserHandler, toCefString(url),
+    if (!CefBrowserHost::CreateBrowser(windowInfo, m_browserHandler, CefString(url),
                                        browserSettings, nullptr)) {
         PLOG_RECORD(plog::verbose) << "Failed to create browser.";
     }

@@ -1,7 +1,6 @@
 #include "QCefView.h"
 
 #include "CCefWindow.h"
-#include "CefQString.h"
 
 #include "include/cef_browser.h"
 
@@ -45,7 +44,7 @@ void QCefView::navigateToString(const QString &content, const QString &url)
 {
     if (CefRefPtr<CefBrowser> browser = browserOf(m_window)) {
         if (CefRefPtr<CefFrame> frame = browser->GetMainFrame())
-            frame->LoadString(toCefString(content), toCefString(url));
+            frame->LoadString(CefString(content), CefString(url));
     }
 }
 
@@ -53,7 +52,7 @@ void QCefView::navigateToUrl(const QString &url)
 {
     if (CefRefPtr<CefBrowser> browser = browserOf(m_window)) {
         if (CefRefPtr<CefFrame> frame = browser->GetMainFrame())
-            frame->LoadURL(toCefString(url));
+            frame->LoadURL(CefString(url));
     }
 }
 
@@ -148,12 +147,12 @@ void QCefView::browserShowDevTool()
 void QCefView::sendToWeb(const QString &msg)
 {
     if (m_window && m_window->cefViewHandler())
-        m_window->cefViewHandler()->SendToWeb(toCefString(msg));
+        m_window->cefViewHandler()->SendToWeb(CefString(msg));
 }
 
 void QCefView::sendToWeb(const QString &name, const QString &data)
 {
     PLOG_RECORD(plog::error) << static_cast<const void *>(m_window.data()) << " sendToWeb " << name;
     if (m_window && m_window->cefViewHandler())
-        m_window->cefViewHandler()->SendToWeb(toCefString(name), toCefString(data));
+        m_window->cefViewHandler()->SendToWeb(CefString(name), CefString(data));
 }

@@ -1,6 +1,5 @@
 #include "CCookieVisitor.h"
 
-#include "CefQString.h"
 #include "PInstallSettings.h"
 #include "QCefView.h"
 
@@ -35,9 +34,9 @@ bool CCookieVisitor::Visit(const CefCookie &cookie, int count, int total, bool &
     if (count == 0)
         m_cookies.clear();
 
-    const QString name = toQString(cookie.name);
-    const QString value = toQString(cookie.value);
-    const QString domain = toQString(cookie.domain);
+    const QString name = cookie.name.toQString();
+    const QString value = cookie.value.toQString();
+    const QString domain = cookie.domain.toQString();
 
     // A cookie without name, value or domain adds nothing, but a last one still ends the visit.
     if (!name.isEmpty() && !value.isEmpty() && !domain.isEmpty()) {

@@ -3,7 +3,6 @@
 #include "QCefViewBrowserHandler.h"
 
 #include "BrowserHandlerRules.h"
-#include "CefQString.h"
 #include "PInstallSettings.h"
 
 #include "include/cef_closure_task.h"
@@ -63,7 +62,7 @@ void QCefViewBrowserHandler::HandleAuthCredentials(auth_credentials_param_t *par
     PLOG_RECORD(plog::verbose) << "TevConfig.ini filepath:" << path;
     const browserrules::VideoAccount account = browserrules::readVideoAccount(path);
 
-    if (!browserrules::isVideoServer(account, toQString(param->host))) {
+    if (!browserrules::isVideoServer(account, param->host.toQString())) {
         param->callback->Cancel();
         return;
     }
@@ -73,9 +72,9 @@ void QCefViewBrowserHandler::HandleAuthCredentials(auth_credentials_param_t *par
             account.storedPassword, PInstallSettings::value(PInstallKeys::VideoPasswordKey),
             password)) {
         PLOG_RECORD(plog::error) << "stored video password cannot be decrypted, challenge of "
-                                 << toQString(param->host) << " cancelled";
+                                 << param->host.toQString() << " cancelled";
         param->callback->Cancel();
         return;
     }
-    param->callback->Continue(toCefString(account.account), toCefString(password));
+    param->callback->Continue(CefString(account.account), CefString(password));
 }

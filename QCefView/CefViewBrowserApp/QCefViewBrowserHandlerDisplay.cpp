@@ -1,7 +1,6 @@
 // Display callbacks: address, title, icons, full screen, console.
 #include "QCefViewBrowserHandler.h"
 
-#include "CefQString.h"
 #include "QCefView.h"
 
 #include "include/wrapper/cef_helpers.h"
@@ -12,7 +11,7 @@ void QCefViewBrowserHandler::OnAddressChange(CefRefPtr<CefBrowser> browser,
     CEF_REQUIRE_UI_THREAD();
     if (url.empty() || !isViewAlive())
         return;
-    m_hostWidget->onAddressChange(toQString(url));
+    m_hostWidget->onAddressChange(url.toQString());
 }
 
 void QCefViewBrowserHandler::OnTitleChange(CefRefPtr<CefBrowser> browser, const CefString &title)
@@ -20,7 +19,7 @@ void QCefViewBrowserHandler::OnTitleChange(CefRefPtr<CefBrowser> browser, const 
     CEF_REQUIRE_UI_THREAD();
     if (title.empty() || !isViewAlive())
         return;
-    m_hostWidget->onTitleChange(toQString(title));
+    m_hostWidget->onTitleChange(title.toQString());
 }
 
 void QCefViewBrowserHandler::OnFaviconURLChange(CefRefPtr<CefBrowser> browser,
@@ -30,7 +29,7 @@ void QCefViewBrowserHandler::OnFaviconURLChange(CefRefPtr<CefBrowser> browser,
         return;
     QList<QString> icons;
     for (const CefString &icon : icon_urls)
-        icons.append(toQString(icon));
+        icons.append(icon.toQString());
     m_hostWidget->onIconChange(icons);
 }
 

@@ -2,7 +2,6 @@
 #include "QCefViewBrowserHandler.h"
 
 #include "BrowserHandlerRules.h"
-#include "CefQString.h"
 
 #include "include/wrapper/cef_helpers.h"
 
@@ -14,8 +13,8 @@ void QCefViewBrowserHandler::OnBeforeDownload(CefRefPtr<CefBrowser> browser,
                                               CefRefPtr<CefBeforeDownloadCallback> callback)
 {
     CEF_REQUIRE_UI_THREAD();
-    const QString name = browserrules::proposedDownloadName(toQString(suggested_name));
-    callback->Continue(toCefString(name), true);
+    const QString name = browserrules::proposedDownloadName(suggested_name.toQString());
+    callback->Continue(CefString(name), true);
 }
 
 void QCefViewBrowserHandler::OnDownloadUpdated(CefRefPtr<CefBrowser> browser,
@@ -23,7 +22,7 @@ void QCefViewBrowserHandler::OnDownloadUpdated(CefRefPtr<CefBrowser> browser,
                                                CefRefPtr<CefDownloadItemCallback> callback)
 {
     CEF_REQUIRE_UI_THREAD();
-    const QString url = toQString(download_item->GetURL());
+    const QString url = download_item->GetURL().toQString();
     if (download_item->IsCanceled() && browser->IsPopup()) {
         PLOG_RECORD(plog::verbose) << "IsCanceled:" << url;
         browser->GetHost()->CloseBrowser(true);

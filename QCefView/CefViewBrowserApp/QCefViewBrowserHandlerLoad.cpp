@@ -2,7 +2,6 @@
 #include "QCefViewBrowserHandler.h"
 
 #include "BrowserHandlerRules.h"
-#include "CefQString.h"
 #include "QCefView.h"
 
 #include "include/wrapper/cef_helpers.h"
@@ -38,15 +37,15 @@ void QCefViewBrowserHandler::OnLoadError(CefRefPtr<CefBrowser> browser, CefRefPt
                                          const CefString &failedUrl)
 {
     CEF_REQUIRE_UI_THREAD();
-    const QString url = toQString(failedUrl);
+    const QString url = failedUrl.toQString();
     PLOG_RECORD(plog::verbose) << "QCefViewBrowserHandler::OnLoadError, ErrorCode:"
                                << static_cast<int>(errorCode) << ",failedUrl:" << url;
     if (!browserrules::showsErrorPage(errorCode))
         return;
 
-    const QString text = toQString(errorText);
+    const QString text = errorText.toQString();
     if (frame)
-        frame->LoadString(toCefString(browserrules::errorPage(url, text, errorCode)), failedUrl);
+        frame->LoadString(CefString(browserrules::errorPage(url, text, errorCode)), failedUrl);
     if (isViewAlive())
         m_hostWidget->onLoadError(errorCode, text, url);
 }

@@ -1,7 +1,6 @@
 // Process messages between the view's browser and its renderer.
 #include "QCefViewBrowserHandler.h"
 
-#include "CefQString.h"
 #include "QCefView.h"
 
 #include "include/cef_process_message.h"
@@ -36,16 +35,16 @@ bool QCefViewBrowserHandler::OnProcessMessageReceived(CefRefPtr<CefBrowser> brow
 {
     CEF_REQUIRE_UI_THREAD();
 
-    const QString name = toQString(message->GetName());
+    const QString name = message->GetName().toQString();
     PLOG_RECORD(plog::verbose) << "Received message:" << name;
     if (name != QLatin1String(kPageMessage))
         return false;
 
-    const QString frameUrl = toQString(browser->GetMainFrame()->GetURL());
+    const QString frameUrl = browser->GetMainFrame()->GetURL().toQString();
     CefRefPtr<CefListValue> args = message->GetArgumentList();
-    const QString module = toQString(args->GetString(0));
-    const QString toDo = toQString(args->GetString(1));
-    const QString params = toQString(args->GetString(2));
+    const QString module = args->GetString(0).toQString();
+    const QString toDo = args->GetString(1).toQString();
+    const QString params = args->GetString(2).toQString();
 
     if (!isViewAlive())
         return false;
@@ -55,12 +54,12 @@ bool QCefViewBrowserHandler::OnProcessMessageReceived(CefRefPtr<CefBrowser> brow
 
 void QCefViewBrowserHandler::SendToWeb(const CefString &msg)
 {
-    const QString reply = toQString(msg);
+    const QString reply = msg.toQString();
 
     CefRefPtr<CefProcessMessage> message = CefProcessMessage::Create(kCallbackMessage);
     CefRefPtr<CefListValue> args = message->GetArgumentList();
     args->SetString(0, kCallbackMessage);
-    args->SetString(1, toCefString(reply));
+    args->SetString(1, CefString(reply));
 
     sendToRenderer(GetBrowser(), message);
     PLOG_RECORD(plog::verbose) << "Send message back to web:" << replyExcerpt(reply);
@@ -75,5 +74,5 @@ void QCefViewBrowserHandler::SendToWeb(const CefString &name, const CefString &d
     args->SetString(1, data);
 
     sendToRenderer(GetBrowser(), message);
-    PLOG_RECORD(plog::error) << "Send message back to web:" << toQString(data);
+    PLOG_RECORD(plog::error) << "Send message back to web:" << data.toQString();
 }

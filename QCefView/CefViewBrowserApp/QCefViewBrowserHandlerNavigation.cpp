@@ -3,7 +3,6 @@
 #include "QCefViewBrowserHandler.h"
 
 #include "BrowserHandlerRules.h"
-#include "CefQString.h"
 #include "PVideoPlayLink.h"
 #include "QCefView.h"
 
@@ -63,9 +62,9 @@ bool QCefViewBrowserHandler::OnBeforePopup(CefRefPtr<CefBrowser> browser, CefRef
                                            CefBrowserSettings &settings, bool *no_javascript_access)
 {
     CEF_REQUIRE_UI_THREAD();
-    const QString targetUrl = toQString(target_url);
-    const QString frameName = toQString(target_frame_name);
-    const QString frameUrl = frame ? toQString(frame->GetURL()) : QString();
+    const QString targetUrl = target_url.toQString();
+    const QString frameName = target_frame_name.toQString();
+    const QString frameUrl = frame ? frame->GetURL().toQString() : QString();
     qDebug().noquote() << QStringLiteral("user_gesture:") + boolText(user_gesture)
             + QStringLiteral(",target_disposition:") + QString::number(target_disposition)
             + QStringLiteral(",target_url:") + targetUrl + QStringLiteral(",frame_url:") + frameUrl;
@@ -94,7 +93,7 @@ bool QCefViewBrowserHandler::OnBeforeBrowse(CefRefPtr<CefBrowser> browser,
                                             bool is_redirect)
 {
     CEF_REQUIRE_UI_THREAD();
-    const QString url = request ? toQString(request->GetURL()) : QString();
+    const QString url = request ? request->GetURL().toQString() : QString();
     qDebug().noquote() << QStringLiteral("QCefViewBrowserHandler::OnBeforeBrowse, request_url:")
             + url + QStringLiteral(",user_gesture:") + boolText(user_gesture)
             + QStringLiteral(",is_redirect:") + boolText(is_redirect);
@@ -109,7 +108,7 @@ bool QCefViewBrowserHandler::OnOpenURLFromTab(CefRefPtr<CefBrowser> browser,
 {
     CEF_REQUIRE_UI_THREAD();
     qDebug().noquote() << QStringLiteral("QCefViewBrowserHandler::OnOpenURLFromTab, target_url:")
-            + toQString(target_url) + QStringLiteral(",target_disposition:")
+            + target_url.toQString() + QStringLiteral(",target_disposition:")
             + QString::number(target_disposition) + QStringLiteral(",user_gesture:")
             + boolText(user_gesture);
     return true;
@@ -139,7 +138,7 @@ void QCefViewBrowserHandler::OnRenderProcessTerminated(CefRefPtr<CefBrowser> bro
     CefRefPtr<CefFrame> mainFrame = browser->GetMainFrame();
     if (!mainFrame)
         return;
-    const QString url = toQString(mainFrame->GetURL());
+    const QString url = mainFrame->GetURL().toQString();
     if (!m_crashReloads.allowReload(monotonicMs())) {
         PLOG_RECORD(plog::error) << "render process terminated again (status "
                                  << static_cast<int>(status)

@@ -34,6 +34,18 @@ QString quoteIfNeeded(const QString &arg)
     return QLatin1Char('"') + quoted + QLatin1Char('"');
 }
 
+// The list as the program's argv, first the program.
+void initFromList(CefCommandLine &commandLine, const QStringList &args)
+{
+    std::vector<QByteArray> bytes;
+    for (const QString &a : args)
+        bytes.push_back(a.toLocal8Bit());
+    std::vector<const char *> argv;
+    for (const QByteArray &b : bytes)
+        argv.push_back(b.constData());
+    commandLine.InitFromArgv(static_cast<int>(argv.size()), argv.data());
+}
+
 std::mutex g_globalMutex;
 CefRefPtr<CefCommandLine> g_global;
 
@@ -50,14 +62,7 @@ CefRefPtr<CefCommandLine> CefCommandLine::GetGlobalCommandLine()
     if (!g_global) {
         g_global = new CefCommandLine;
         if (QCoreApplication::instance()) {
-            const QStringList args = QCoreApplication::arguments();
-            std::vector<QByteArray> bytes;
-            for (const QString &a : args)
-                bytes.push_back(a.toLocal8Bit());
-            std::vector<const char *> argv;
-            for (const QByteArray &b : bytes)
-                argv.push_back(b.constData());
-            g_global->InitFromArgv(static_cast<int>(argv.size()), argv.data());
+            initFromList(*g_global, QCoreApplication::arguments());
         }
         g_global->SetReadOnly(true);
     }
@@ -104,14 +109,7 @@ void CefCommandLine::InitFromString(const CefString &command_line)
 {
     if (m_readOnly)
         return;
-    const QStringList parts = QProcess::splitCommand(command_line.toQString());
-    std::vector<QByteArray> bytes;
-    for (const QString &p : parts)
-        bytes.push_back(p.toLocal8Bit());
-    std::vector<const char *> argv;
-    for (const QByteArray &b : bytes)
-        argv.push_back(b.constData());
-    InitFromArgv(static_cast<int>(argv.size()), argv.data());
+    initFromList(*this, QProcess::splitCommand(command_line.toQString()));
 }
 
 void CefCommandLine::Reset()

@@ -137,11 +137,7 @@ TEST_F(PVarloCloudRegisterTest, BodyIsCompactJsonOfFourTexts)
 {
     client->deviceRegister(QStringLiteral("用户42"));
     client->waitForTasks();
-    QList<TestHttpRequest> posts;
-    for (const TestHttpRequest &r : server.requests()) {
-        if (r.path == kRegister)
-            posts << r;
-    }
+    const QList<TestHttpRequest> posts = server.requests(kRegister);
     ASSERT_EQ(posts.size(), 1);
     const TestHttpRequest &post = posts.first();
     EXPECT_EQ(post.method, QByteArray("POST"));

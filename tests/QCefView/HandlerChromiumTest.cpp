@@ -146,24 +146,10 @@ QByteArray page(const QByteArray &title, const QByteArray &body = QByteArray())
     return "<html><head><title>" + title + "</title></head><body>" + body + "</body></html>";
 }
 
-int requestsFor(const TestHttpServer &server, const QByteArray &path)
-{
-    int n = 0;
-    for (const TestHttpRequest &r : server.requests()) {
-        if (r.path == path)
-            ++n;
-    }
-    return n;
-}
-
 TestHttpRequest lastRequestFor(const TestHttpServer &server, const QByteArray &path)
 {
-    TestHttpRequest last;
-    for (const TestHttpRequest &r : server.requests()) {
-        if (r.path == path)
-            last = r;
-    }
-    return last;
+    const QList<TestHttpRequest> requests = server.requests(path);
+    return requests.isEmpty() ? TestHttpRequest() : requests.last();
 }
 
 const QByteArray kPng = QByteArray::fromBase64(
@@ -371,12 +357,12 @@ TEST_F(HandlerPages, ReloadAndClearCookiesCommands)
     ASSERT_TRUE(view);
 
     EXPECT_TRUE(command(view, browserrules::kCmdReload));
-    ASSERT_TRUE(waitUntil([&]() { return requestsFor(server, "/cookie") == 2; }));
+    ASSERT_TRUE(waitUntil([&]() { return server.requestCount("/cookie") == 2; }));
     EXPECT_EQ(lastRequestFor(server, "/cookie").header("Cookie"), "shelf=A7");
 
     EXPECT_TRUE(command(view, browserrules::kCmdClearCookies));
     EXPECT_EQ(view->count("clearCookies"), 1);
-    ASSERT_TRUE(waitUntil([&]() { return requestsFor(server, "/cookie") == 3; }));
+    ASSERT_TRUE(waitUntil([&]() { return server.requestCount("/cookie") == 3; }));
     EXPECT_FALSE(lastRequestFor(server, "/cookie").hasHeader("Cookie"));
 }
 
@@ -415,7 +401,7 @@ TEST_F(HandlerPages, OrdinaryPopupsBecomeNewTabRequests)
     ASSERT_TRUE(waitUntil([&]() { return view->count("popup|") == 2; }));
     tevtest::spinFor(200);
     EXPECT_TRUE(watch.popups.isEmpty()) << "no pop-up browser is created";
-    EXPECT_EQ(requestsFor(server, "/other"), 0);
+    EXPECT_EQ(server.requestCount("/other"), 0);
 }
 
 TEST_F(HandlerPages, PopupsOfAGoneViewAreLetThrough)
@@ -427,7 +413,7 @@ TEST_F(HandlerPages, PopupsOfAGoneViewAreLetThrough)
     client->setHostWidget(nullptr);
     run(view, "window.open('/other')");
     ASSERT_TRUE(waitUntil([&]() { return watch.popups.size() == 1; }));
-    ASSERT_TRUE(waitUntil([&]() { return requestsFor(server, "/other") == 1; }));
+    ASSERT_TRUE(waitUntil([&]() { return server.requestCount("/other") == 1; }));
     EXPECT_EQ(view->count("popup|"), 0);
     client->setHostWidget(view);
 }
@@ -451,7 +437,7 @@ TEST_F(HandlerPages, ModifierClickedLinkIsDropped)
                     .isEmpty();
     }));
     tevtest::spinFor(200);
-    EXPECT_EQ(requestsFor(server, "/other"), 0) << "not loaded anywhere";
+    EXPECT_EQ(server.requestCount("/other"), 0) << "not loaded anywhere";
     EXPECT_EQ(view->count("popup|"), 0);
     EXPECT_TRUE(watch.popups.isEmpty());
     EXPECT_EQ(mainUrl(view), server.url("/link"));
@@ -602,7 +588,7 @@ TEST_F(VideoLinks, NativeLinkPopupInCapitalsAsksForTheCamera)
         = QString(37, 'r') + "CAM-000000000000000042XY" + "/1706688900/1706690700";
     run(view, "window.open('VARLO://NATIVE/" + remainder + "')");
     ASSERT_TRUE(waitUntil([&]() { return player.runs().size() == 1; }));
-    ASSERT_EQ(requestsFor(server, "/nvr/fetchCameraInfo"), 1);
+    ASSERT_EQ(server.requestCount("/nvr/fetchCameraInfo"), 1);
     EXPECT_EQ(lastRequestFor(server, "/nvr/fetchCameraInfo").body,
               "{\"yoma\":\"CAM-000000000000000042XY\"}");
     const QStringList args = player.runs().first();
@@ -617,7 +603,7 @@ TEST_F(VideoLinks, NativeLinkPopupInCapitalsAsksForTheCamera)
     // callback, and the page stays.
     run(view, "location.href = 'varlo://native/" + remainder + "'");
     ASSERT_TRUE(waitUntil([&]() { return player.runs().size() == 2; }));
-    EXPECT_EQ(requestsFor(server, "/nvr/fetchCameraInfo"), 2);
+    EXPECT_EQ(server.requestCount("/nvr/fetchCameraInfo"), 2);
     EXPECT_EQ(player.runs().at(1), args);
     tevtest::spinFor(200);
     EXPECT_EQ(mainUrl(view), server.url("/ok"));
@@ -698,7 +684,7 @@ TEST_F(HandlerPages, CrashedRendererIsReloadedAFewTimes)
     for (int reload = 1; reload <= browserrules::CrashReloadLimit::kMaxReloads; ++reload) {
         const int loadsBefore = view->count("loadEnd|200");
         ASSERT_TRUE(killRenderer()) << reload;
-        ASSERT_TRUE(waitUntil([&]() { return requestsFor(server, "/ok") == 1 + reload; }))
+        ASSERT_TRUE(waitUntil([&]() { return server.requestCount("/ok") == 1 + reload; }))
             << reload;
         ASSERT_TRUE(waitUntil([&]() { return view->count("loadEnd|200") > loadsBefore; }))
             << view->events.join('\n').toStdString();
@@ -707,7 +693,7 @@ TEST_F(HandlerPages, CrashedRendererIsReloadedAFewTimes)
     ASSERT_TRUE(
         waitUntil([&]() { return !hosttest::recordsContaining("reloads exhausted").isEmpty(); }));
     tevtest::spinFor(300);
-    EXPECT_EQ(requestsFor(server, "/ok"), 1 + browserrules::CrashReloadLimit::kMaxReloads);
+    EXPECT_EQ(server.requestCount("/ok"), 1 + browserrules::CrashReloadLimit::kMaxReloads);
 }
 
 // ---- HTTP authentication ----

@@ -87,29 +87,14 @@ QByteArray page(const QByteArray &script)
 QString reported(const tevtest::TestHttpServer &server, const QByteArray &name)
 {
     const QByteArray path = "/report/" + name;
-    QString text;
-    bool found = false;
-    for (const tevtest::TestHttpRequest &request : server.requests()) {
-        if (request.path == path) {
-            text = QString::fromUtf8(request.body);
-            found = true;
-        }
-    }
-    return found ? text : QString();
+    const QList<tevtest::TestHttpRequest> requests = server.requests(path);
+    return requests.isEmpty() ? QString() : QString::fromUtf8(requests.last().body);
 }
 
 bool waitForReport(const tevtest::TestHttpServer &server, const QByteArray &name, int timeoutMs)
 {
     const QByteArray path = "/report/" + name;
-    return spinUntil(
-        [&] {
-            for (const tevtest::TestHttpRequest &request : server.requests()) {
-                if (request.path == path)
-                    return true;
-            }
-            return false;
-        },
-        timeoutMs);
+    return spinUntil([&] { return server.requestCount(path) > 0; }, timeoutMs);
 }
 
 QJsonObject jsonObject(const QString &text)

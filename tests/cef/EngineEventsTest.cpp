@@ -34,8 +34,8 @@ TEST_F(EngineEvents, ResourceRequestsOfThePageCanBeBlocked)
     const QString id = QString::number(b->GetIdentifier());
     EXPECT_TRUE(client->resourceLoads.contains(id + " " + server.url("/a.png")));
     EXPECT_TRUE(client->resourceLoads.contains(id + " " + server.url("/b.png")));
-    EXPECT_EQ(requestsFor(server, "/a.png"), 1);
-    EXPECT_EQ(requestsFor(server, "/b.png"), 0);
+    EXPECT_EQ(server.requestCount("/a.png"), 1);
+    EXPECT_EQ(server.requestCount("/b.png"), 0);
 }
 
 TEST_F(EngineEvents, ConsoleIconAndFullScreenReachTheDisplayHandler)

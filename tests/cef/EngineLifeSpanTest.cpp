@@ -37,7 +37,7 @@ TEST_F(EngineLifeSpan, CancelledPopupIsNeverCreated)
     EXPECT_EQ(client->popups[0].url, target);
     waitFor([] { return false; }, 300);
     EXPECT_EQ(client->browsers.size(), 1u);
-    EXPECT_EQ(requestsFor(server, "/popup"), 0);
+    EXPECT_EQ(server.requestCount("/popup"), 0);
 }
 
 TEST_F(EngineLifeSpan, PopupsReportTheFrameNameThePageGave)

@@ -130,7 +130,7 @@ TEST_F(EngineLoad, LoadStringShowsTheDocumentUnderTheGivenAddress)
         EXPECT_FALSE(a.startsWith("data:")) << a.toStdString();
     for (const QString &t : client->titles)
         EXPECT_FALSE(t.startsWith("data:")) << t.toStdString();
-    EXPECT_EQ(requestsFor(server, "/shown-here"), 0) << "the string is not fetched from the server";
+    EXPECT_EQ(server.requestCount("/shown-here"), 0) << "the string is not fetched from the server";
 }
 
 TEST_F(EngineLoad, CustomSchemeLinksReachOnBeforeBrowse)
@@ -167,7 +167,7 @@ TEST_F(EngineLoad, CancelledNavigationKeepsThePage)
     b->GetMainFrame()->LoadURL(server.url("/blocked"));
     ASSERT_TRUE(waitFor([&] { return !client->loadErrors.empty(); }));
     EXPECT_EQ(client->loadErrors[0].code, -3);
-    EXPECT_EQ(requestsFor(server, "/blocked"), 0);
+    EXPECT_EQ(server.requestCount("/blocked"), 0);
     EXPECT_EQ(b->GetMainFrame()->GetURL().toQString(), server.url("/ok"));
 }
 
@@ -201,7 +201,7 @@ TEST_F(EngineLoad, ModifierClickAsksOnOpenUrlFromTab)
     waitFor([] { return false; }, 200);
     EXPECT_EQ(client->browsers.size(), 1u);
     EXPECT_TRUE(client->popups.empty());
-    EXPECT_EQ(requestsFor(server, "/next"), 0) << "dropped: not loaded anywhere";
+    EXPECT_EQ(server.requestCount("/next"), 0) << "dropped: not loaded anywhere";
 }
 
 } // namespace

@@ -9,14 +9,6 @@
 
 namespace enginetest {
 
-int requestsFor(const tevtest::TestHttpServer &server, const QByteArray &path)
-{
-    int n = 0;
-    for (const tevtest::TestHttpRequest &r : server.requests())
-        n += r.path == path;
-    return n;
-}
-
 bool waitFor(const std::function<bool()> &done, int timeoutMs)
 {
     QElapsedTimer timer;

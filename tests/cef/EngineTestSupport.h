@@ -29,9 +29,6 @@ inline void PrintTo(const QString &s, std::ostream *os)
 
 namespace enginetest {
 
-// Requests the server received for path.
-int requestsFor(const tevtest::TestHttpServer &server, const QByteArray &path);
-
 // Runs the event loop until done() or timeoutMs; returns done().
 bool waitFor(const std::function<bool()> &done, int timeoutMs = 15000);
 

@@ -70,6 +70,9 @@ TEST(TestHttpServer, ScriptedReplyAndRequestRecord)
 
     ASSERT_EQ(server.requestCount(), 1);
     const tevtest::TestHttpRequest request = server.requests().first();
+    EXPECT_EQ(server.requestCount("/items"), 1) << "matched by path, query left out";
+    EXPECT_EQ(server.requests("/items").first().target, QByteArray("/items?x=1"));
+    EXPECT_EQ(server.requestCount("/items?x=1"), 0);
     EXPECT_EQ(request.method, QByteArray("POST"));
     EXPECT_EQ(request.target, QByteArray("/items?x=1"));
     EXPECT_EQ(request.path, QByteArray("/items"));

@@ -216,6 +216,22 @@ int TestHttpServer::requestCount() const
     return m_requests.size();
 }
 
+QList<TestHttpRequest> TestHttpServer::requests(const QByteArray &path) const
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    QList<TestHttpRequest> matching;
+    for (const TestHttpRequest &r : m_requests) {
+        if (r.path == path)
+            matching.append(r);
+    }
+    return matching;
+}
+
+int TestHttpServer::requestCount(const QByteArray &path) const
+{
+    return requests(path).size();
+}
+
 void TestHttpServer::clearRequests()
 {
     std::lock_guard<std::mutex> lock(m_mutex);

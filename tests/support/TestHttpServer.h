@@ -81,6 +81,9 @@ public:
 
     QList<TestHttpRequest> requests() const;
     int requestCount() const;
+    // The requests to one path (without query), in the order received.
+    QList<TestHttpRequest> requests(const QByteArray &path) const;
+    int requestCount(const QByteArray &path) const;
     void clearRequests();
     // Waits until at least count requests were recorded; false on timeout.
     bool waitForRequests(int count, int timeoutMs = 5000) const;

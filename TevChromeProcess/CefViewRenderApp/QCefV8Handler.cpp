@@ -126,7 +126,7 @@ bool QCefV8Handler::screenCaptureByTitle(CefRefPtr<CefV8Value> &result,
 {
     if (!isOneString(arguments))
         return false;
-    const QString title = QString::fromStdString(arguments[0]->GetStringValue().ToString());
+    const QString title = arguments[0]->GetStringValue().toQString();
     return screenCapture(result, title);
 }
 

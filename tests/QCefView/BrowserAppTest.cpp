@@ -10,7 +10,7 @@ namespace {
 
 QString str(const CefString &text)
 {
-    return QString::fromStdString(text.ToString());
+    return text.toQString();
 }
 
 } // namespace

@@ -73,7 +73,7 @@ QStringList labelsOf(CefRefPtr<CefMenuModel> model)
 {
     QStringList labels;
     for (int i = 0; i < model->GetCount(); ++i)
-        labels.append(QString::fromStdString(model->GetLabelAt(i).ToString()));
+        labels.append(model->GetLabelAt(i).toQString());
     return labels;
 }
 
@@ -91,8 +91,8 @@ class RecordingAuthCallback : public CefAuthCallback
 public:
     void Continue(const CefString &username, const CefString &password) override
     {
-        user = QString::fromStdString(username.ToString());
-        this->password = QString::fromStdString(password.ToString());
+        user = username.toQString();
+        this->password = password.toQString();
         answeredOnMainThread = QThread::currentThread() == qApp->thread();
         ++continues;
     }

@@ -14,8 +14,8 @@ int main(int argc, char **argv)
     CCefSetting::initializeInstance();
 
     QTextStream out(stdout);
-    out << "locale=" << QString::fromStdString(CCefSetting::locale.ToString()) << '\n'
-        << "cache=" << QString::fromStdString(CCefSetting::cache_directory_path.ToString()) << '\n'
-        << "user_agent=" << QString::fromStdString(CCefSetting::user_agent.ToString()) << '\n';
+    out << "locale=" << CCefSetting::locale.toQString() << '\n'
+        << "cache=" << CCefSetting::cache_directory_path.toQString() << '\n'
+        << "user_agent=" << CCefSetting::user_agent.toQString() << '\n';
     return 0;
 }

@@ -29,9 +29,8 @@ public:
             ignored->GetArgumentList()->SetString(i, "ignored");
         browser->SendProcessMessage(PID_BROWSER, ignored);
 
-        const QString module = QStringLiteral("echo:%1:%2")
-                                   .arg(QString::fromStdString(message->GetName().ToString()))
-                                   .arg(size);
+        const QString module
+            = QStringLiteral("echo:%1:%2").arg(message->GetName().toQString()).arg(size);
         CefRefPtr<CefProcessMessage> echo = CefProcessMessage::Create("sendMessage");
         echo->GetArgumentList()->SetString(0, module.toStdString());
         echo->GetArgumentList()->SetString(1, arg(0));

@@ -23,7 +23,7 @@ namespace {
 
 QString str(const CefString &text)
 {
-    return QString::fromStdString(text.ToString());
+    return text.toQString();
 }
 
 class EngineLifetime : public ::testing::Test

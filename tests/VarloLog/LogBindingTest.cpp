@@ -6,7 +6,7 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -22,7 +22,6 @@ class Binding : public ::testing::Test
 protected:
     void SetUp() override
     {
-        setenv("TEV_SETTINGS_FILE", "/nonexistent/install.ini", 1);
         ASSERT_TRUE(service.start());
         setSettings("http://" + service.endpoint(), "proj", kAccessId, kAccessKey);
         log_set_backoff_step_us(1000);
@@ -34,19 +33,12 @@ protected:
         log_producer_deinit();
         log_set_backoff_step_us(100000);
         FakeClock::uninstall();
-        for (const char *name :
-             { "TEV_SETTINGS_FILE", "TEV_LOGSERVICE_ENDPOINT", "TEV_LOGSERVICE_PROJECT",
-               "TEV_LOGSERVICE_ACCESSKEYID", "TEV_LOGSERVICE_ACCESSKEYSECRET" })
-            unsetenv(name);
     }
 
-    static void setSettings(const std::string &endpoint, const std::string &project,
-                            const std::string &id, const std::string &secret)
+    void setSettings(const std::string &endpoint, const std::string &project, const std::string &id,
+                     const std::string &secret)
     {
-        setenv("TEV_LOGSERVICE_ENDPOINT", endpoint.c_str(), 1);
-        setenv("TEV_LOGSERVICE_PROJECT", project.c_str(), 1);
-        setenv("TEV_LOGSERVICE_ACCESSKEYID", id.c_str(), 1);
-        setenv("TEV_LOGSERVICE_ACCESSKEYSECRET", secret.c_str(), 1);
+        settings.emplace(endpoint, project, id, secret);
     }
 
     static int32_t post(const std::vector<Pair> &pairs, int flush)
@@ -71,6 +63,7 @@ protected:
     }
 
     FakeLogService service{ "proj", kAccessId, kAccessKey };
+    std::optional<LogServiceSettings> settings;
 };
 
 } // namespace

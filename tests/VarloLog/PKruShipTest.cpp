@@ -27,17 +27,8 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(service.start());
-        const std::string endpoint = "http://" + service.endpoint();
-        const std::pair<const char *, QByteArray> settings[] = {
-            { "TEV_SETTINGS_FILE", "/nonexistent/install.ini" },
-            { "TEV_SERVERS_VARLOHOSTONLINE", QByteArray() }, // no warehouse lookup
-            { "TEV_LOGSERVICE_ENDPOINT", QByteArray::fromStdString(endpoint) },
-            { "TEV_LOGSERVICE_PROJECT", "proj" },
-            { "TEV_LOGSERVICE_ACCESSKEYID", kAccessId },
-            { "TEV_LOGSERVICE_ACCESSKEYSECRET", kAccessKey },
-        };
-        for (const auto &s : settings)
-            env.push_back(std::make_unique<tevtest::ScopedEnv>(s.first, s.second));
+        settings = std::make_unique<LogServiceSettings>("http://" + service.endpoint(), "proj",
+                                                        kAccessId, kAccessKey);
         FakeClock::install(1700000000);
     }
     void TearDown() override
@@ -47,7 +38,8 @@ protected:
     }
 
     FakeLogService service{ "proj", kAccessId, kAccessKey };
-    std::vector<std::unique_ptr<tevtest::ScopedEnv>> env;
+    std::unique_ptr<LogServiceSettings> settings;
+    tevtest::ScopedEnv noWarehouseLookup{ "TEV_SERVERS_VARLOHOSTONLINE", QByteArray() };
 };
 
 TEST_F(PKruShipTest, RecordReachesTheServiceWithItsPairsInOrder)

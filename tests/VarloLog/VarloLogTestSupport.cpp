@@ -470,4 +470,19 @@ bool waitUntil(const std::function<bool()> &predicate, int timeoutMs)
     return true;
 }
 
+LogServiceSettings::LogServiceSettings(const std::string &endpoint, const std::string &project,
+                                       const std::string &accessId, const std::string &accessKey)
+{
+    const std::pair<const char *, std::string> settings[] = {
+        { "TEV_SETTINGS_FILE", "/nonexistent/install.ini" },
+        { "TEV_LOGSERVICE_ENDPOINT", endpoint },
+        { "TEV_LOGSERVICE_PROJECT", project },
+        { "TEV_LOGSERVICE_ACCESSKEYID", accessId },
+        { "TEV_LOGSERVICE_ACCESSKEYSECRET", accessKey },
+    };
+    for (const auto &s : settings)
+        m_env.push_back(
+            std::make_unique<tevtest::ScopedEnv>(s.first, QByteArray::fromStdString(s.second)));
+}
+
 } // namespace varlotest

@@ -4,6 +4,7 @@
 // independently of the encoder, a fake cloud log service on the test HTTP server that checks
 // every request, a settable clock and standard-output capture.
 
+#include "ScopedEnv.h"
 #include "TestHttpServer.h"
 
 #include <QByteArray>
@@ -14,6 +15,7 @@
 #include <chrono>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -138,5 +140,17 @@ private:
 
 // Polls until the predicate holds or the time is up.
 bool waitUntil(const std::function<bool()> &predicate, int timeoutMs = 5000);
+
+// The program's log service settings for the object's lifetime, with no installation settings
+// file behind them; an empty text is a setting given as empty.
+class LogServiceSettings
+{
+public:
+    LogServiceSettings(const std::string &endpoint, const std::string &project,
+                       const std::string &accessId, const std::string &accessKey);
+
+private:
+    std::vector<std::unique_ptr<tevtest::ScopedEnv>> m_env;
+};
 
 } // namespace varlotest

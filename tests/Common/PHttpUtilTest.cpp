@@ -2,10 +2,10 @@
 
 #include "LogCapture.h"
 #include "PUtil.h"
+#include "ServerSettings.h"
 #include "TestHttpServer.h"
 
 #include <QElapsedTimer>
-#include <QTcpServer>
 
 #include <gtest/gtest.h>
 
@@ -21,14 +21,6 @@ protected:
 
     TestHttpServer m_server;
 };
-
-// A port on 127.0.0.1 where nothing listens.
-quint16 closedPort()
-{
-    QTcpServer server;
-    server.listen(QHostAddress::LocalHost, 0);
-    return server.serverPort();
-}
 
 } // namespace
 
@@ -113,7 +105,8 @@ TEST_F(PHttpUtilTest, NoAnswerEndsAtTheTimeout)
 
 TEST_F(PHttpUtilTest, ClosedPortFailsQuickly)
 {
-    const QString url = QStringLiteral("http://127.0.0.1:%1/x").arg(closedPort());
+    const tevtest::ClosedPort closed;
+    const QString url = QStringLiteral("http://%1/x").arg(closed.hostPort());
     QString out;
     EXPECT_FALSE(PHttpUtil::instance()->post(url, "{}", out, "application/json", 3000));
     EXPECT_TRUE(out.startsWith("error:1,")) << out.toStdString(); // ConnectionRefusedError

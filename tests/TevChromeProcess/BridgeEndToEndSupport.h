@@ -3,6 +3,7 @@
 // A real engine with real pages for the bridge's end-to-end tests: the engine starts the renderer
 // program named at build time, pages come from a local HTTP server and report back to it.
 
+#include "EventWait.h"
 #include "TestHttpServer.h"
 
 #include "include/cef_app.h"
@@ -21,7 +22,10 @@
 namespace bridgetest {
 
 // Runs the event loop until `done` holds or `timeoutMs` passes; returns `done()`.
-bool spinUntil(const std::function<bool()> &done, int timeoutMs = 20000);
+inline bool spinUntil(const std::function<bool()> &done, int timeoutMs = 20000)
+{
+    return tevtest::waitUntil(done, timeoutMs);
+}
 
 // One process message as the browser side received it: its name and its entries as text
 // (non-string entries as "<type N>").

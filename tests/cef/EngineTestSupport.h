@@ -3,6 +3,7 @@
 // A client that records every engine callback it receives, and helpers that drive browsers of
 // the real engine from a test.
 
+#include "EventWait.h"
 #include "TestHttpServer.h"
 #include "include/cef_app.h"
 #include "include/cef_browser.h"
@@ -30,7 +31,10 @@ inline void PrintTo(const QString &s, std::ostream *os)
 namespace enginetest {
 
 // Runs the event loop until done() or timeoutMs; returns done().
-bool waitFor(const std::function<bool()> &done, int timeoutMs = 15000);
+inline bool waitFor(const std::function<bool()> &done, int timeoutMs = 15000)
+{
+    return tevtest::waitUntil(done, timeoutMs);
+}
 
 struct LoadError
 {

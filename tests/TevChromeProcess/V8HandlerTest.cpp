@@ -1,5 +1,6 @@
 #include "QCefV8Handler.h"
 
+#include "ScopedEnv.h"
 #include "TestUserDataDir.h"
 
 #include <QApplication>
@@ -236,8 +237,8 @@ TEST_F(V8HandlerTest, FixVideoAnswersWithABoolean)
     writeScript(recover, "echo stream > \"$2\"\n");
     writeScript(ffmpeg, "for out; do :; done\necho repaired > \"$out\"\n");
     writeFile(dir.filePath("kit/videohdr/video.hdr"), "hdr");
-    qputenv("TEV_TOOLS_RECOVERMP4", QFile::encodeName(recover));
-    qputenv("TEV_TOOLS_FFMPEG", QFile::encodeName(ffmpeg));
+    const tevtest::ScopedEnv recoverSetting("TEV_TOOLS_RECOVERMP4", QFile::encodeName(recover));
+    const tevtest::ScopedEnv ffmpegSetting("TEV_TOOLS_FFMPEG", QFile::encodeName(ffmpeg));
     writeFile(dir.filePath("clip.mp4"), "damaged");
 
     const Call ok
@@ -252,8 +253,6 @@ TEST_F(V8HandlerTest, FixVideoAnswersWithABoolean)
     ASSERT_TRUE(missing.handled);
     ASSERT_TRUE(missing.result->IsBool());
     EXPECT_FALSE(missing.result->GetBoolValue());
-    qunsetenv("TEV_TOOLS_RECOVERMP4");
-    qunsetenv("TEV_TOOLS_FFMPEG");
 }
 
 TEST_F(V8HandlerTest, ExplorerStartsTheProgramOnlyForExistingAbsolutePaths)
@@ -265,7 +264,7 @@ TEST_F(V8HandlerTest, ExplorerStartsTheProgramOnlyForExistingAbsolutePaths)
     writeScript(stub,
                 "{ echo \"argc=$#\"; for a in \"$@\"; do printf '%s\\n' \"$a\"; done; } >> '"
                     + record.toUtf8() + "'\n");
-    qputenv("TEV_TOOLS_EXPLORER", QFile::encodeName(stub));
+    const tevtest::ScopedEnv explorer("TEV_TOOLS_EXPLORER", QFile::encodeName(stub));
 
     const QString file = dir.filePath("my \"files\"/report 'one'.pdf");
     writeFile(file, "pdf");
@@ -304,9 +303,8 @@ TEST_F(V8HandlerTest, ExplorerStartsTheProgramOnlyForExistingAbsolutePaths)
         << got.constData();
 
     // No such program: still served.
-    qputenv("TEV_TOOLS_EXPLORER", "no-such-explorer-program");
+    const tevtest::ScopedEnv noExplorer("TEV_TOOLS_EXPLORER", "no-such-explorer-program");
     EXPECT_TRUE(call("explorer", { str(file) }).handled);
-    qunsetenv("TEV_TOOLS_EXPLORER");
 }
 
 // Answers every file dialog shown while it lives with `act`, again and again until the dialog

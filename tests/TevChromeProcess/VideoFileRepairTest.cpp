@@ -1,5 +1,7 @@
 #include "PVideoFileRepair.h"
 
+#include "ScopedEnv.h"
+
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -309,22 +311,20 @@ TEST(VideoRepairTools, InstalledToolsFollowTheSettings)
     const QString plain = dir.filePath("kit/not-executable");
     writeFile(plain, "data");
 
-    qputenv("TEV_TOOLS_RECOVERMP4", QFile::encodeName(tool));
-    qputenv("TEV_TOOLS_FFMPEG", "no-such-converter-on-this-machine");
+    const tevtest::ScopedEnv recover("TEV_TOOLS_RECOVERMP4", QFile::encodeName(tool));
+    const tevtest::ScopedEnv ffmpeg("TEV_TOOLS_FFMPEG", "no-such-converter-on-this-machine");
     PVideoFileRepair::Tools tools = PVideoFileRepair::installedTools();
     EXPECT_EQ(tools.recoverTool, tool);
     EXPECT_EQ(tools.headerFolder, dir.filePath("kit/videohdr"));
     EXPECT_TRUE(tools.converter.isEmpty());
     EXPECT_EQ(tools.timeoutMs, 30000);
 
-    qputenv("TEV_TOOLS_RECOVERMP4", QFile::encodeName(plain));
-    qputenv("TEV_TOOLS_FFMPEG", "sh");
+    const tevtest::ScopedEnv plainRecover("TEV_TOOLS_RECOVERMP4", QFile::encodeName(plain));
+    const tevtest::ScopedEnv shellFfmpeg("TEV_TOOLS_FFMPEG", "sh");
     tools = PVideoFileRepair::installedTools();
     EXPECT_TRUE(tools.recoverTool.isEmpty()) << "not executable";
     EXPECT_TRUE(QFileInfo(tools.converter).isAbsolute()) << tools.converter.toStdString();
     EXPECT_EQ(QFileInfo(tools.converter).fileName(), QString("sh"));
-    qunsetenv("TEV_TOOLS_RECOVERMP4");
-    qunsetenv("TEV_TOOLS_FFMPEG");
 }
 
 } // namespace

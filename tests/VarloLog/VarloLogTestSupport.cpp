@@ -220,57 +220,6 @@ int64_t FakeClock::now()
     return fakeClock();
 }
 
-StdoutCapture::StdoutCapture()
-{
-    fflush(stdout);
-    m_file = tmpfile();
-    if (m_file == nullptr)
-        return;
-    m_saved = dup(STDOUT_FILENO);
-    dup2(fileno(m_file), STDOUT_FILENO);
-    m_active = true;
-}
-
-StdoutCapture::~StdoutCapture()
-{
-    stop();
-    if (m_file)
-        fclose(m_file);
-}
-
-std::string StdoutCapture::peek() const
-{
-    if (!m_active)
-        return {};
-    fflush(stdout);
-    std::string text;
-    char chunk[4096];
-    off_t offset = 0;
-    ssize_t n;
-    while ((n = pread(fileno(m_file), chunk, sizeof chunk, offset)) > 0) {
-        text.append(chunk, static_cast<size_t>(n));
-        offset += n;
-    }
-    return text;
-}
-
-std::string StdoutCapture::stop()
-{
-    if (!m_active)
-        return {};
-    fflush(stdout);
-    dup2(m_saved, STDOUT_FILENO);
-    close(m_saved);
-    m_active = false;
-    std::string text;
-    rewind(m_file);
-    char chunk[4096];
-    size_t n;
-    while ((n = fread(chunk, 1, sizeof chunk, m_file)) > 0)
-        text.append(chunk, n);
-    return text;
-}
-
 FakeLogService::FakeLogService(std::string project, std::string accessId, std::string accessKey)
     : m_project(std::move(project)), m_accessId(std::move(accessId)),
       m_accessKey(std::move(accessKey))

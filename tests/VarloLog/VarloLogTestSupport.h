@@ -4,6 +4,7 @@
 // independently of the encoder, a fake cloud log service on the test HTTP server that checks
 // every request, a settable clock and standard-output capture.
 
+#include "OutputCapture.h"
 #include "ScopedEnv.h"
 #include "TestHttpServer.h"
 
@@ -74,18 +75,10 @@ public:
 };
 
 // Everything written to standard output (file descriptor 1) between start and stop.
-class StdoutCapture
+class StdoutCapture : public tevtest::OutputCapture
 {
 public:
-    StdoutCapture();
-    ~StdoutCapture();
-    std::string stop();
-    std::string peek() const; // what was written so far, while capturing
-
-private:
-    int m_saved = -1;
-    FILE *m_file = nullptr;
-    bool m_active = false;
+    StdoutCapture() : OutputCapture(STDOUT_FILENO) { }
 };
 
 // Cloud log service on 127.0.0.1: verifies each write request (URL, header order, Content-MD5,

@@ -2,6 +2,8 @@
 
 // Helpers of the logging tests.
 
+#include "OutputCapture.h"
+
 #include <plog/Appender.h>
 #include <plog/Record.h>
 
@@ -11,9 +13,7 @@
 #include <QFileInfo>
 #include <QString>
 
-#include <cstdio>
 #include <string>
-#include <unistd.h>
 #include <vector>
 
 namespace logtest {
@@ -47,49 +47,13 @@ public:
 };
 
 // Captures what is written to file descriptor 2 while it lives.
-class StderrCapture
+class StderrCapture : public tevtest::OutputCapture
 {
 public:
-    StderrCapture()
-    {
-        std::fflush(stderr);
-        saved = ::dup(2);
-        file = std::tmpfile();
-        ::dup2(::fileno(file), 2);
-    }
-    ~StderrCapture()
-    {
-        restore();
-        std::fclose(file);
-    }
-    StderrCapture(const StderrCapture &) = delete;
-    StderrCapture &operator=(const StderrCapture &) = delete;
+    StderrCapture() : OutputCapture(2) { }
 
     // Stops capturing and returns what was captured.
-    QByteArray text()
-    {
-        restore();
-        std::rewind(file);
-        QByteArray result;
-        char buffer[4096];
-        size_t n;
-        while ((n = std::fread(buffer, 1, sizeof buffer, file)) > 0)
-            result.append(buffer, static_cast<int>(n));
-        return result;
-    }
-
-private:
-    void restore()
-    {
-        if (saved < 0)
-            return;
-        std::fflush(stderr);
-        ::dup2(saved, 2);
-        ::close(saved);
-        saved = -1;
-    }
-    int saved = -1;
-    std::FILE *file = nullptr;
+    QByteArray text() { return QByteArray::fromStdString(stop()); }
 };
 
 } // namespace logtest

@@ -1,6 +1,7 @@
 #include "QCefView.h"
 
 #include "CCefWindow.h"
+#include "PInstallSettings.h"
 
 #include "include/cef_browser.h"
 
@@ -102,6 +103,27 @@ void QCefView::GetAllCookies()
 {
     if (m_window && m_window->cefViewHandler())
         m_window->cefViewHandler()->GetAllCookies();
+}
+
+QList<QCefCookie> QCefView::visitedCookies() const
+{
+    return m_visitedCookies;
+}
+
+void QCefView::cookiesVisited(const QString &cookie, const QList<QCefCookie> &cookies)
+{
+    m_visitedCookies = cookies;
+    onGetAllCookie(cookie);
+}
+
+bool QCefView::isWarehouseCookieDomain(const QString &domain)
+{
+    return isWarehouseCookieDomain(domain, PInstallSettings::value(PInstallKeys::CookieDomain));
+}
+
+bool QCefView::isWarehouseCookieDomain(const QString &domain, const QString &cookieDomain)
+{
+    return !cookieDomain.isEmpty() && domain == cookieDomain;
 }
 
 void QCefView::clearCookies()

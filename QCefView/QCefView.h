@@ -7,6 +7,14 @@
 
 class CCefWindow;
 
+// One cookie of a finished cookie visit: a pair of the cookie string with the domain it was set for.
+struct QCefCookie
+{
+    QString name;
+    QString value;
+    QString domain;
+};
+
 // Widget showing one web page in a native browser window. Page operations reach the engine
 // through the window, its browser handler and the handler's browser; each one quietly does
 // nothing (or answers false) while a link of that chain is missing, e.g. before the engine has
@@ -32,8 +40,19 @@ public:
     void browserStopLoad();
 
     // Visits every cookie of the engine; the cookie string arrives later through
-    // onGetAllCookie(). Needs no browser, only the window and its handler.
+    // onGetAllCookie(), an empty one when the store holds none. Needs no browser, only the window
+    // and its handler.
     void GetAllCookies();
+    // The cookies of the last finished visit, in the cookie string's order; set just before
+    // onGetAllCookie() is called.
+    QList<QCefCookie> visitedCookies() const;
+    // Called by the cookie visitor on the main thread when a visit has ended.
+    void cookiesVisited(const QString &cookie, const QList<QCefCookie> &cookies);
+
+    // Whether a cookie of this domain is the warehouse system's: exactly the installation's
+    // cookie domain (Web/CookieDomain); with that setting empty no domain is.
+    static bool isWarehouseCookieDomain(const QString &domain);
+    static bool isWarehouseCookieDomain(const QString &domain, const QString &cookieDomain);
     unsigned long long getCefWinId();
 
     // Page zoom as a factor (1.0 is 100 %); factors outside 0.25 .. 5.0 are ignored.
@@ -75,4 +94,5 @@ public:
 
 private:
     QPointer<CCefWindow> m_window;
+    QList<QCefCookie> m_visitedCookies;
 };

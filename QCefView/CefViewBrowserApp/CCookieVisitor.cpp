@@ -29,10 +29,34 @@ CCookieVisitor::CCookieVisitor(const QPointer<QCefView> &view)
 {
 }
 
+CCookieVisitor::~CCookieVisitor()
+{
+    if (!m_done)
+        deliver();
+}
+
+void CCookieVisitor::cancel()
+{
+    m_done = true;
+}
+
+void CCookieVisitor::deliver()
+{
+    m_done = true;
+    runOnUiThread([view = m_view, cookies = m_cookies, pairs = m_pairs]() {
+        if (!view.isNull())
+            view->cookiesVisited(cookies, pairs);
+    });
+    m_cookies.clear();
+    m_pairs.clear();
+}
+
 bool CCookieVisitor::Visit(const CefCookie &cookie, int count, int total, bool &deleteCookie)
 {
-    if (count == 0)
+    if (count == 0) {
         m_cookies.clear();
+        m_pairs.clear();
+    }
 
     const QString name = cookie.name.toQString();
     const QString value = cookie.value.toQString();
@@ -40,7 +64,8 @@ bool CCookieVisitor::Visit(const CefCookie &cookie, int count, int total, bool &
 
     // A cookie without name, value or domain adds nothing, but a last one still ends the visit.
     if (!name.isEmpty() && !value.isEmpty() && !domain.isEmpty()) {
-        if (name == QLatin1String(kAccountCookie) && domain == m_cookieDomain) {
+        if (name == QLatin1String(kAccountCookie)
+            && QCefView::isWarehouseCookieDomain(domain, m_cookieDomain)) {
             runOnUiThread([view = m_view, value]() {
                 PLOG_RECORD(plog::error)
                     << static_cast<const void *>(view.data()) << " UserId accountId " << value;
@@ -49,17 +74,10 @@ bool CCookieVisitor::Visit(const CefCookie &cookie, int count, int total, bool &
             });
         }
         m_cookies += name + QLatin1Char('=') + value + QLatin1String("; ");
+        m_pairs.append(QCefCookie{ name, value, domain });
     }
 
-    if (count + 1 == total) {
-        if (!m_cookies.isEmpty()) {
-            const QString cookies = m_cookies;
-            runOnUiThread([view = m_view, cookies]() {
-                if (!view.isNull())
-                    view->onGetAllCookie(cookies);
-            });
-        }
-        m_cookies.clear();
-    }
+    if (count + 1 == total)
+        deliver();
     return true;
 }

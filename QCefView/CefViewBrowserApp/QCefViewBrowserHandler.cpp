@@ -135,5 +135,6 @@ void QCefViewBrowserHandler::GetAllCookies()
 
     PLOG_RECORD(plog::verbose) << "----------------------GetAllCookies-";
     CefRefPtr<CCookieVisitor> visitor = new CCookieVisitor(m_hostWidget);
-    manager->VisitAllCookies(visitor);
+    if (!manager->VisitAllCookies(visitor))
+        visitor->cancel();
 }

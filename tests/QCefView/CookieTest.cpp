@@ -98,7 +98,7 @@ TEST_F(Cookies, VisitorBuildsOneCookieStringAndSendsTheAccountId)
     {
         const char *what;
         std::vector<TestCookie> cookies;
-        const char *expected; // nullptr: nothing delivered
+        const char *expected;
         QStringList userIds;
     } cases[] = {
         { "two sites",
@@ -114,7 +114,8 @@ TEST_F(Cookies, VisitorBuildsOneCookieStringAndSendsTheAccountId)
           { { "e", "", "x.test", "/" }, { "a", "1", "x.test", "/" } },
           "a=1; ",
           {} },
-        { "only empty", { { "a", "1", "", "/" } }, nullptr, {} },
+        { "only empty", { { "a", "1", "", "/" } }, "", {} },
+        { "no cookie at all", {}, "", {} },
         { "account on domain",
           { { "accountId", "QUJD", kCookieDomain, "/" }, { "c", "3", "x.test", "/" } },
           "accountId=QUJD; c=3; ",
@@ -142,12 +143,18 @@ TEST_F(Cookies, VisitorBuildsOneCookieStringAndSendsTheAccountId)
         QSignalSpy delivered(view, SIGNAL(getAllCookie(QString)));
         hosttest::clearRecords();
         visit(new CCookieVisitor(view), c.cookies);
-        if (c.expected) {
-            ASSERT_EQ(delivered.count(), 1);
-            EXPECT_EQ(delivered.at(0).at(0).toString(), QString::fromUtf8(c.expected));
-        } else {
-            EXPECT_EQ(delivered.count(), 0);
+        // Delivered once, also when the visit found nothing (then the visitor's end delivers).
+        ASSERT_TRUE(hosttest::waitUntil([&]() { return delivered.count() > 0; }));
+        hosttest::spinFor(50);
+        ASSERT_EQ(delivered.count(), 1);
+        EXPECT_EQ(delivered.at(0).at(0).toString(), QString::fromUtf8(c.expected));
+        // The view keeps each delivered pair with its domain, in the string's order.
+        QString rebuilt;
+        for (const QCefCookie &cookie : view->visitedCookies()) {
+            rebuilt += cookie.name + '=' + cookie.value + "; ";
+            EXPECT_FALSE(cookie.domain.isEmpty());
         }
+        EXPECT_EQ(rebuilt, QString::fromUtf8(c.expected));
         EXPECT_EQ(sentUserIds(), c.userIds);
     }
 }
@@ -174,6 +181,48 @@ TEST_F(Cookies, VisitFromAnotherThreadReachesTheViewOnTheUiThread)
     ASSERT_TRUE(hosttest::waitUntil([&]() { return hookThreads.size() == 1; }));
     EXPECT_EQ(hookThreads[0], uiThread);
     EXPECT_EQ(sentUserIds(), QStringList{ QStringLiteral("QUJD") });
+}
+
+TEST_F(Cookies, DomainsOfTheVisitReachTheViewAndTheWarehouseRuleIsExact)
+{
+    QSignalSpy delivered(view, SIGNAL(getAllCookie(QString)));
+    visit(new CCookieVisitor(view),
+          { { "isLogin", "true", kCookieDomain, "/" }, { "isLogin", "true", "other.localhost", "/" } });
+    ASSERT_TRUE(hosttest::waitUntil([&]() { return delivered.count() == 1; }));
+    const QList<QCefCookie> cookies = view->visitedCookies();
+    ASSERT_EQ(cookies.size(), 2);
+    EXPECT_EQ(cookies[0].domain, QString(kCookieDomain));
+    EXPECT_EQ(cookies[1].domain, QStringLiteral("other.localhost"));
+
+    EXPECT_TRUE(QCefView::isWarehouseCookieDomain(kCookieDomain));
+    const struct
+    {
+        const char *domain;
+        const char *setting;
+        bool warehouse;
+    } rules[] = {
+        { ".tev.localhost", ".tev.localhost", true },
+        { "app.tev.localhost", ".tev.localhost", false },
+        { ".TEV.localhost", ".tev.localhost", false },
+        { ".tev.localhost.evil", ".tev.localhost", false },
+        { "", "", false },
+        { "x.test", "", false },
+    };
+    for (const auto &r : rules) {
+        SCOPED_TRACE(std::string(r.domain) + " / " + r.setting);
+        EXPECT_EQ(QCefView::isWarehouseCookieDomain(r.domain, r.setting), r.warehouse);
+    }
+}
+
+TEST_F(Cookies, RefusedVisitDeliversNothing)
+{
+    QSignalSpy delivered(view, SIGNAL(getAllCookie(QString)));
+    {
+        CefRefPtr<CCookieVisitor> visitor = new CCookieVisitor(view);
+        visitor->cancel();
+    }
+    hosttest::spinFor(100);
+    EXPECT_EQ(delivered.count(), 0);
 }
 
 TEST_F(Cookies, VisitorForAGoneViewDeliversNothing)
@@ -224,6 +273,12 @@ TEST_F(Cookies, PageCookiesReachTheCookieStringAndClearCookiesDeletesThemAll)
     // Cleared, then one new cookie: the string holds that one only.
     view->clearCookies();
     hosttest::spinFor(300);
+    // An empty store still answers, with the empty string.
+    const int beforeEmpty = delivered.count();
+    view->GetAllCookies();
+    ASSERT_TRUE(hosttest::waitUntil([&]() { return delivered.count() > beforeEmpty; }));
+    EXPECT_EQ(delivered.last().at(0).toString(), QString());
+    EXPECT_TRUE(view->visitedCookies().isEmpty());
     view->navigateToUrl(server.url("/later"));
     ASSERT_TRUE(hosttest::waitUntil([&]() { return loads.count() > 1; }));
     ASSERT_TRUE(hosttest::waitUntil(

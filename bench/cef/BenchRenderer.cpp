@@ -1,5 +1,5 @@
 // Renderer program of the bridge benchmark: one extension with a native function that does
-// nothing (tevBench.noop()).
+// nothing but tell the length of its string argument (tevBench.noop(text)).
 
 #include "include/cef_app.h"
 #include "include/cef_render_process_handler.h"
@@ -12,9 +12,11 @@ namespace {
 class NoopHandler : public CefV8Handler
 {
 public:
-    bool Execute(const CefString &, CefRefPtr<CefV8Value>, const CefV8ValueList &,
-                 CefRefPtr<CefV8Value> &, CefString &) override
+    bool Execute(const CefString &, CefRefPtr<CefV8Value>, const CefV8ValueList &arguments,
+                 CefRefPtr<CefV8Value> &retval, CefString &) override
     {
+        if (!arguments.empty() && arguments[0]->IsString())
+            retval = CefV8Value::CreateInt(int(arguments[0]->GetStringValue().toQString().size()));
         return true;
     }
     IMPLEMENT_REFCOUNTING(NoopHandler);
@@ -27,8 +29,8 @@ public:
     void OnWebKitInitialized() override
     {
         CefRegisterExtension("v8/bench",
-                             "var tevBench = {}; tevBench.noop = function() { native function "
-                             "noop(); return noop(); };",
+                             "var tevBench = {}; tevBench.noop = function(a) { native function "
+                             "noop(); return noop(a); };",
                              new NoopHandler);
     }
     IMPLEMENT_REFCOUNTING(BenchApp);

@@ -1,9 +1,11 @@
 // Latency of a native call from a page through the renderer process, against the floor: a
-// synchronous request to a handler in the browser process that answers at once.
+// synchronous request to a handler in the browser process that answers at once, carrying the
+// same argument. The UI thread waits in a real event loop, as the program's own does.
 
 #include "EventWait.h"
 #include "TestHttpServer.h"
 
+#include "bridge/BrowserBridge.h"
 #include "include/cef_app.h"
 #include "include/cef_browser.h"
 #include "include/cef_client.h"
@@ -21,9 +23,15 @@
 
 #include <benchmark/benchmark.h>
 
+#include <cstdio>
+
 namespace {
 
-constexpr int CallsPerIteration = 200;
+// Fewer calls per batch for large arguments, so that a batch stays near a second.
+int callsFor(int argumentBytes)
+{
+    return argumentBytes >= 100000 ? 10 : 200;
+}
 
 class FloorHandler : public QWebEngineUrlSchemeHandler
 {
@@ -60,16 +68,31 @@ function report(ms) {
   x.open('POST', '/report', false);
   x.send(String(ms));
 }
-function runNative(n) {
+function argument(size) {
+  return size > 0 ? 'x'.repeat(size) : undefined;
+}
+function runNative(n, size) {
+  var a = argument(size);
   var t0 = performance.now();
-  for (var i = 0; i < n; ++i) tevBench.noop();
+  if (a === undefined) {
+    for (var i = 0; i < n; ++i) tevBench.noop();
+  } else {
+    for (var i = 0; i < n; ++i) {
+      if (tevBench.noop(a) !== size) {
+        report(-1);
+        return;
+      }
+    }
+  }
   report(performance.now() - t0);
 }
-function runFloor(n) {
+function runFloor(n, size) {
+  var a = argument(size);
   var t0 = performance.now();
   for (var i = 0; i < n; ++i) {
     var x = new XMLHttpRequest();
-    x.open('GET', 'tevfloor:call?i=' + i, false);
+    x.open('GET', 'tevfloor:call?i=' + i + (a === undefined ? ''
+        : '&a=' + encodeURIComponent(JSON.stringify([a]))), false);
     x.send();
     JSON.parse(x.responseText);
   }
@@ -78,32 +101,34 @@ function runFloor(n) {
 </script></head><body>bench</body></html>)HTML";
 
 // Runs one batch of calls in the page and returns its duration in milliseconds.
-double runBatch(const char *function)
+double runBatch(const char *function, int calls, int argumentBytes)
 {
     const int before = env->server.requestCount();
     env->client->browser->GetMainFrame()->ExecuteJavaScript(
-        QString("%1(%2);").arg(function).arg(CallsPerIteration), "", 0);
-    if (!tevtest::waitUntil([&] { return env->server.requestCount() > before; }))
+        QString("%1(%2, %3);").arg(function).arg(calls).arg(argumentBytes), "", 0);
+    if (!tevtest::loopUntil([&] { return env->server.requestCount() > before; }, 60000))
         return -1;
-    return env->server.requests().last().body.toDouble();
+    const double ms = env->server.requests().last().body.toDouble();
+    return ms < 0 ? -2 : ms;
 }
 
 void runCalls(benchmark::State &state, const char *function)
 {
-    runBatch(function); // warm up
-    runBatch(function);
+    const int argumentBytes = int(state.range(0));
+    const int calls = callsFor(argumentBytes);
+    runBatch(function, calls, argumentBytes); // warm up
     double totalMs = 0;
     for (auto _ : state) {
-        const double ms = runBatch(function);
+        const double ms = runBatch(function, calls, argumentBytes);
         if (ms < 0) {
-            state.SkipWithError("the page did not report");
+            state.SkipWithError(ms == -1 ? "the page did not report"
+                                         : "the argument did not arrive whole");
             return;
         }
         totalMs += ms;
         state.SetIterationTime(ms / 1000.0);
     }
-    state.counters["us_per_call"]
-        = totalMs * 1000.0 / double(state.iterations() * CallsPerIteration);
+    state.counters["us_per_call"] = totalMs * 1000.0 / double(state.iterations() * calls);
 }
 
 void BM_NativeCallThroughRenderer(benchmark::State &state)
@@ -112,14 +137,19 @@ void BM_NativeCallThroughRenderer(benchmark::State &state)
 }
 BENCHMARK(BM_NativeCallThroughRenderer)
     ->UseManualTime()
-    ->Iterations(20)
-    ->Unit(benchmark::kMillisecond);
+    ->Iterations(5)
+    ->Unit(benchmark::kMillisecond)
+    ->Arg(0)->Arg(10)->Arg(10 * 1024)->Arg(1024 * 1024);
 
 void BM_SyncRequestFloor(benchmark::State &state)
 {
     runCalls(state, "runFloor");
 }
-BENCHMARK(BM_SyncRequestFloor)->UseManualTime()->Iterations(20)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SyncRequestFloor)
+    ->UseManualTime()
+    ->Iterations(5)
+    ->Unit(benchmark::kMillisecond)
+    ->Arg(0)->Arg(10)->Arg(10 * 1024)->Arg(1024 * 1024);
 
 } // namespace
 
@@ -151,17 +181,25 @@ int main(int argc, char **argv)
     CefBrowserHost::CreateBrowser(window, environment.client.get(),
                                   environment.server.url("/bench.html"), CefBrowserSettings(),
                                   nullptr);
-    if (!tevtest::waitUntil([&] {
+    if (!tevtest::loopUntil([&] {
             return environment.client->browser && !environment.client->browser->IsLoading()
                 && environment.client->browser->HasDocument();
-        }))
+        })) {
+        std::fprintf(stderr, "bench: the page did not load\n");
         return 1;
-    tevtest::spinFor(500);
+    }
+    const int id = environment.client->browser->GetIdentifier();
+    if (!tevtest::loopUntil([&] { return tevcef::bridge::BrowserBridge::instance()->rendererReady(id); },
+                            10000)) {
+        std::fprintf(stderr, "bench: the renderer %s did not start\n", BENCH_RENDERER_PATH);
+        return 1;
+    }
+    tevtest::loopFor(500);
 
     benchmark::RunSpecifiedBenchmarks();
 
     environment.client->browser->GetHost()->CloseBrowser(true);
-    tevtest::spinFor(300);
+    tevtest::loopFor(300);
     CefShutdown();
     return 0;
 }

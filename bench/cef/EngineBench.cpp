@@ -2,10 +2,15 @@
 // (CreateBrowser to OnLoadEnd) against a bare QQuickView holding a WebEngineView (view built to
 // its loadingChanged success), on the same local page.
 //
+// The engine's browsers run with the program's own renderer (TevChromeProcess, which the build
+// names here); the benchmark stops when that renderer cannot start.
+//
 // Run under a display (xvfb-run -a), as root with QTWEBENGINE_DISABLE_SANDBOX=1, and with
 // QTWEBENGINE_CHROMIUM_FLAGS=--disable-gpu where there is no GPU.
 
+#include "EventWait.h"
 #include "TestHttpServer.h"
+#include "bridge/BrowserBridge.h"
 #include "include/cef_app.h"
 #include "include/cef_browser.h"
 #include "include/cef_client.h"
@@ -24,6 +29,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <cstdio>
 #include <memory>
 
 namespace {
@@ -35,10 +41,7 @@ const QByteArray kPage = "<html><head><title>Stock</title></head><body><table>"
 
 void spinUntil(const std::function<bool()> &done)
 {
-    QElapsedTimer timer;
-    timer.start();
-    while (!done() && timer.elapsed() < 30000)
-        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 5);
+    tevtest::loopUntil(done, 30000);
 }
 
 class BenchClient : public CefClient, public CefLifeSpanHandler, public CefLoadHandler
@@ -138,6 +141,7 @@ int main(int argc, char **argv)
     CefSettings settings;
     settings.no_sandbox = 1;
     settings.log_severity = LOGSEVERITY_DISABLE;
+    settings.browser_subprocess_path = TEV_CHROME_PROCESS_PATH;
     if (!CefInitialize(CefMainArgs(argc, argv), settings, nullptr, nullptr))
         return 1;
     tevtest::TestHttpServer server;
@@ -151,6 +155,12 @@ int main(int argc, char **argv)
         CefBrowserHost::CreateBrowser(CefWindowInfo(), warm.get(), server.url("/page"),
                                       CefBrowserSettings(), nullptr);
         spinUntil([&] { return warm->loaded; });
+        const int id = warm->browser ? warm->browser->GetIdentifier() : 0;
+        if (!warm->loaded || !tevcef::bridge::BrowserBridge::instance()->rendererReady(id)) {
+            std::fprintf(stderr, "bench: the renderer %s did not start\n",
+                         TEV_CHROME_PROCESS_PATH);
+            return 1;
+        }
         warm->browser->GetHost()->CloseBrowser(true);
         spinUntil([&] { return warm->closed; });
     }

@@ -228,6 +228,11 @@ FakeLogService::FakeLogService(std::string project, std::string accessId, std::s
     m_server.setHandler([this](const tevtest::TestHttpRequest &r) { return handle(r); });
 }
 
+FakeLogService::~FakeLogService()
+{
+    m_server.stop();
+}
+
 bool FakeLogService::start()
 {
     return m_server.start();

@@ -95,6 +95,10 @@ public:
     };
 
     FakeLogService(std::string project, std::string accessId, std::string accessKey);
+    // Stops the server first: its workers write the records under the mutex below.
+    ~FakeLogService();
+    FakeLogService(const FakeLogService &) = delete;
+    FakeLogService &operator=(const FakeLogService &) = delete;
 
     bool start();
     std::string endpoint() const; // "localhost:<port>"

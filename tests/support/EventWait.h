@@ -2,7 +2,9 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QThread>
+#include <QTimer>
 
 namespace tevtest {
 
@@ -25,6 +27,37 @@ template<class Pred> bool waitUntil(Pred pred, int timeoutMs = 15000)
 inline void spinFor(int ms)
 {
     waitUntil([] { return false; }, ms);
+}
+
+// Runs a real event loop (as the program's own) until pred() holds, checked after every 1 ms
+// timer round; false when it still does not after timeoutMs. The thread never sleeps outside
+// the loop, so events (a page's synchronous request) are handled the moment they arrive.
+template<class Pred> bool loopUntil(Pred pred, int timeoutMs = 15000)
+{
+    if (pred())
+        return true;
+    QEventLoop loop;
+    QTimer check;
+    check.setInterval(1);
+    QObject::connect(&check, &QTimer::timeout, &loop, [&] {
+        if (pred())
+            loop.quit();
+    });
+    QTimer deadline;
+    deadline.setSingleShot(true);
+    QObject::connect(&deadline, &QTimer::timeout, &loop, &QEventLoop::quit);
+    check.start();
+    deadline.start(timeoutMs);
+    loop.exec();
+    return pred();
+}
+
+// Runs a real event loop for ms milliseconds.
+inline void loopFor(int ms)
+{
+    QEventLoop loop;
+    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+    loop.exec();
 }
 
 } // namespace tevtest

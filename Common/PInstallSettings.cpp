@@ -21,7 +21,16 @@ const char *const kKnownKeys[] = {
     PInstallKeys::VideoPasswordKey,   PInstallKeys::CookieDomain,
     PInstallKeys::OrganizationDomain, PInstallKeys::ExplorerProgram,
     PInstallKeys::RecoverMp4Tool,     PInstallKeys::FfmpegProgram,
-    PInstallKeys::VideoPlayerProgram,
+    PInstallKeys::VideoPlayerProgram, PInstallKeys::CompanionAppId,
+    PInstallKeys::CompanionProgram,   PInstallKeys::HomePageHost,
+    PInstallKeys::OfflineChinaHost,   PInstallKeys::OfflineSingaporeHost,
+    PInstallKeys::OfflineRussiaHost,  PInstallKeys::AssistantProductionBase,
+    PInstallKeys::AssistantPreBase,   PInstallKeys::StaticContentHost,
+    PInstallKeys::PortalHost,         PInstallKeys::WarehouseHost,
+    PInstallKeys::WarehouseSignInHost, PInstallKeys::SingaporeWarehouseHost,
+    PInstallKeys::RussiaWarehouseHost, PInstallKeys::DeliveryHost,
+    PInstallKeys::UserInfoHost,       PInstallKeys::HelpPagesHost,
+    PInstallKeys::WebClientHost,
 };
 } // namespace
 

@@ -60,4 +60,27 @@ inline constexpr const char *RecoverMp4Tool = "Tools/RecoverMp4"; // default "re
 inline constexpr const char *FfmpegProgram = "Tools/Ffmpeg"; // default "ffmpeg"
 // Outside video player of the browser host (name looked up in PATH, or absolute path).
 inline constexpr const char *VideoPlayerProgram = "Tools/VideoPlayer"; // default "ffplay"
+
+// Companion program: its application id (reverse-domain form) and its executable.
+inline constexpr const char *CompanionAppId = "Companion/AppId";
+inline constexpr const char *CompanionProgram = "Companion/Program";
+
+// Web hosts of the main program's pages: "host[:port]" (the page's own scheme is used) or a
+// whole "scheme://host[:port]" base. See PInstallSites for the pages built on them.
+inline constexpr const char *HomePageHost = "Hosts/HomePage";
+inline constexpr const char *OfflineChinaHost = "Hosts/OfflineChina";
+inline constexpr const char *OfflineSingaporeHost = "Hosts/OfflineSingapore";
+inline constexpr const char *OfflineRussiaHost = "Hosts/OfflineRussia";
+inline constexpr const char *AssistantProductionBase = "Assistant/ProductionBase";
+inline constexpr const char *AssistantPreBase = "Assistant/PreBase";
+inline constexpr const char *StaticContentHost = "Hosts/StaticContent";
+inline constexpr const char *PortalHost = "Hosts/Portal"; // a bare host name, used as it is
+inline constexpr const char *WarehouseHost = "Hosts/Warehouse";
+inline constexpr const char *WarehouseSignInHost = "Hosts/WarehouseSignIn";
+inline constexpr const char *SingaporeWarehouseHost = "Hosts/WarehouseSingapore";
+inline constexpr const char *RussiaWarehouseHost = "Hosts/WarehouseRussia";
+inline constexpr const char *DeliveryHost = "Hosts/Delivery";
+inline constexpr const char *UserInfoHost = "Hosts/UserInfo";
+inline constexpr const char *HelpPagesHost = "Hosts/HelpPages";
+inline constexpr const char *WebClientHost = "Hosts/WebClient";
 } // namespace PInstallKeys

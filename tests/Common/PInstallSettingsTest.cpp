@@ -1,6 +1,8 @@
 #include "PInstallSettings.h"
+#include "PInstallSites.h"
 #include "ScopedEnv.h"
 
+#include <QCoreApplication>
 #include <QFile>
 #include <QTemporaryDir>
 
@@ -74,4 +76,80 @@ TEST(PInstallSettings, EnvironmentNamesAndSecrets)
     EXPECT_TRUE(PInstallSettings::knownKeys().contains(QStringLiteral("Web/CookieDomain")));
     for (const QString &key : PInstallSettings::knownKeys())
         EXPECT_FALSE(key.startsWith(QStringLiteral("Main/"))) << key.toStdString();
+}
+
+struct SiteCase
+{
+    const char *value; // nullptr: the setting is absent
+    const char *expected;
+};
+
+TEST(PInstallSites, HostSettingsBecomeBasesWithThePageScheme)
+{
+    const SiteCase cases[] = {
+        { nullptr, "" },
+        { "", "" },
+        { "   ", "" },
+        { "web.example.test", "https://web.example.test" },
+        { " web.example.test/ ", "https://web.example.test" },
+        { "127.0.0.1:8123", "https://127.0.0.1:8123" },
+        { "http://127.0.0.1:8123", "http://127.0.0.1:8123" },
+        { "http://127.0.0.1:8123/", "http://127.0.0.1:8123" },
+        // Not a base: a path, a query, user info or no host at all.
+        { "web.example.test/sub", "" },
+        { "web.example.test?x=1", "" },
+        { "user@web.example.test", "" },
+        { "http://", "" },
+        { "a b.example.test", "" },
+    };
+    for (const SiteCase &c : cases) {
+        SCOPED_TRACE(c.value ? c.value : "(absent)");
+        std::unique_ptr<ScopedEnv> env;
+        if (c.value)
+            env = std::make_unique<ScopedEnv>("TEV_HOSTS_HOMEPAGE", c.value);
+        EXPECT_EQ(PInstallSites::base(PInstallKeys::HomePageHost, "https"),
+                  QString::fromLatin1(c.expected));
+        const QString home = PInstallSites::homePageUrl();
+        if (*c.expected)
+            EXPECT_EQ(home, QString::fromLatin1(c.expected) + "/Varlo/VarloWebSimple/Varlo.html");
+        else
+            EXPECT_TRUE(home.isEmpty()) << home.toStdString();
+    }
+}
+
+TEST(PInstallSites, EachPageUsesItsOwnSchemeAndPath)
+{
+    ScopedEnv warehouse("TEV_HOSTS_WAREHOUSESINGAPORE", "sg.example.test");
+    ScopedEnv help("TEV_HOSTS_HELPPAGES", "help.example.test");
+    ScopedEnv statics("TEV_HOSTS_STATICCONTENT", "http://127.0.0.1:9000");
+    ScopedEnv portal("TEV_HOSTS_PORTAL", " portal.example.test ");
+    EXPECT_EQ(PInstallSites::singaporeSignInUrl(),
+              "http://sg.example.test/console/auth/velogin.htm");
+    EXPECT_EQ(PInstallSites::singaporePortalUrl(), "https://sg.example.test/console/portal.htm");
+    EXPECT_EQ(PInstallSites::faqUrl(), "http://help.example.test/FAQ-Help.html");
+    EXPECT_EQ(PInstallSites::manualUrl(), "http://help.example.test/Manual.html");
+    EXPECT_EQ(PInstallSites::printResultListUrl(),
+              "http://127.0.0.1:9000/vewms/fe-server/page/printResultList/index.html"
+              "#/page/printResultList");
+    EXPECT_EQ(PInstallSites::portalHost(), "portal.example.test");
+    // Unset hosts give no address at all.
+    EXPECT_TRUE(PInstallSites::russiaSignInUrl().isEmpty());
+    EXPECT_TRUE(PInstallSites::assistantPreBase().isEmpty());
+}
+
+TEST(PInstallSites, CompanionProgramDefaultsBesideTheProgramFolder)
+{
+    const QString dir = QCoreApplication::applicationDirPath();
+    EXPECT_EQ(PInstallSites::companionProgram(),
+              dir + "/../Frameworks/Tev.app/Contents/MacOS/Tev");
+    {
+        ScopedEnv relative("TEV_COMPANION_PROGRAM", "companion/tev");
+        EXPECT_EQ(PInstallSites::companionProgram(), dir + "/companion/tev");
+    }
+    {
+        ScopedEnv absolute("TEV_COMPANION_PROGRAM", "/opt/tev/companion");
+        EXPECT_EQ(PInstallSites::companionProgram(), "/opt/tev/companion");
+    }
+    ScopedEnv id("TEV_COMPANION_APPID", "com.example.tev");
+    EXPECT_EQ(PInstallSites::companionAppId(), "com.example.tev");
 }

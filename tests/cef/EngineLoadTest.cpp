@@ -3,6 +3,10 @@
 #include "EngineTestSupport.h"
 #include "TestHttpServer.h"
 
+#include "src/engine_internal.h"
+
+#include <QFile>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -202,6 +206,63 @@ TEST_F(EngineLoad, ModifierClickAsksOnOpenUrlFromTab)
     EXPECT_EQ(client->browsers.size(), 1u);
     EXPECT_TRUE(client->popups.empty());
     EXPECT_EQ(server.requestCount("/next"), 0) << "dropped: not loaded anywhere";
+}
+
+struct FixupCase
+{
+    const char *text;
+    const char *url;
+};
+
+TEST(EngineUrlFixup, TextWithoutSchemeIsFixedUpLikeTheEngine)
+{
+    const FixupCase cases[] = {
+        { "example.invalid", "http://example.invalid" },
+        { "  example.invalid/a?b=1  ", "http://example.invalid/a?b=1" },
+        { "localhost:8080", "http://localhost:8080" },
+        { "127.0.0.1:8080/x", "http://127.0.0.1:8080/x" },
+        { "//example.invalid/x", "http://example.invalid/x" },
+        { "/tmp/a b#c.html", "file:///tmp/a%20b%23c.html" },
+        { "https://example.invalid/", "https://example.invalid/" },
+        { "about:blank", "about:blank" },
+        { "data:text/html,<p>x</p>", "data:text/html,<p>x</p>" },
+        { "varlo://native/abc", "varlo://native/abc" },
+        { "", "" },
+    };
+    for (const FixupCase &c : cases) {
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(tevcef::internal::fixedUpUrl(QString::fromUtf8(c.text)).toString(QUrl::FullyEncoded),
+                  QUrl(QString::fromUtf8(c.url)).toString(QUrl::FullyEncoded));
+    }
+}
+
+TEST_F(EngineLoad, BareHostAndAbsolutePathLoadTheirPages)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString file = dir.filePath("local page #1.html");
+    {
+        QFile f(file);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("<html><head><title>Local file</title></head><body>x</body></html>");
+    }
+    const QString bare = server.url("/ok").mid(QStringLiteral("http://").size());
+    // At creation and through LoadURL.
+    CefRefPtr<CefBrowser> b = createBrowser(client, bare);
+    ASSERT_TRUE(b);
+    ASSERT_TRUE(waitFor([&] { return client->count("loading:0") == 1; }));
+    EXPECT_EQ(client->loadEnds, std::vector<int>({ 200 }));
+    EXPECT_EQ(b->GetMainFrame()->GetURL().toQString(), server.url("/ok"));
+    client->events.clear();
+    b->GetMainFrame()->LoadURL(file);
+    ASSERT_TRUE(waitFor([&] { return client->count("loading:0") == 1; }));
+    EXPECT_EQ(b->GetMainFrame()->GetURL().toQString(), QUrl::fromLocalFile(file).toString());
+    EXPECT_TRUE(waitFor([&] { return client->titles.contains("Local file"); }));
+    client->events.clear();
+    b->GetMainFrame()->LoadURL(bare);
+    ASSERT_TRUE(waitFor([&] { return client->count("loading:0") == 1; }));
+    EXPECT_EQ(b->GetMainFrame()->GetURL().toQString(), server.url("/ok"));
+    EXPECT_EQ(server.requestCount("/ok"), 2);
 }
 
 } // namespace

@@ -16,6 +16,7 @@
 #include <QQuickItem>
 #include <QQuickWebEngineProfile>
 #include <QQuickWebEngineScript>
+#include <QRegularExpression>
 
 #include <atomic>
 #include <cmath>
@@ -743,6 +744,24 @@ bool BrowserImpl::ownsRequest(const QUrl &firstParty, const QUrl &requestUrl, bo
         && page.adjusted(QUrl::RemoveFragment) == firstParty.adjusted(QUrl::RemoveFragment);
 }
 
+QUrl fixedUpUrl(const QString &text)
+{
+    // The engine's own fix-up of typed text: an absolute file path becomes a file URL, text
+    // without a scheme (or "host:port...") gets "http://"; anything with a scheme stays.
+    const QString trimmed = text.trimmed();
+    if (trimmed.isEmpty())
+        return QUrl();
+    if (trimmed.startsWith(QLatin1Char('/')) && !trimmed.startsWith(QLatin1String("//")))
+        return QUrl::fromLocalFile(trimmed);
+    static const QRegularExpression schemeRe(QStringLiteral("^[A-Za-z][A-Za-z0-9+.-]*:"));
+    static const QRegularExpression hostPortRe(QStringLiteral("^[^:/?#]+:[0-9]+(?:[/?#].*)?$"));
+    if (schemeRe.match(trimmed).hasMatch() && !hostPortRe.match(trimmed).hasMatch())
+        return QUrl(trimmed);
+    if (trimmed.startsWith(QLatin1String("//")))
+        return QUrl(QStringLiteral("http:") + trimmed);
+    return QUrl(QStringLiteral("http://") + trimmed);
+}
+
 void BrowserImpl::loadUrl(const QString &url)
 {
     if (m_destroyed || !m_root)
@@ -754,7 +773,7 @@ void BrowserImpl::loadUrl(const QString &url)
         return;
     }
     m_navigationStarted = true;
-    m_root->setProperty("url", QUrl(url));
+    m_root->setProperty("url", fixedUpUrl(url));
 }
 
 void BrowserImpl::loadString(const QString &html, const QString &url)

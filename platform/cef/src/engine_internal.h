@@ -370,6 +370,8 @@ private:
 QWindow *findParentWindow(cef_window_handle_t id);
 
 // Runs f on the UI thread: at once when already there, else posted.
+// What a navigation to the text loads (LoadURL, the creation URL): see browser.cpp.
+QUrl fixedUpUrl(const QString &text);
 void runOnUi(std::function<void()> f);
 void postToUi(std::function<void()> f);
 

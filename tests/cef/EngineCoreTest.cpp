@@ -9,6 +9,8 @@
 #include <QTcpSocket>
 #include <QThread>
 
+#include <QCoreApplication>
+
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -124,10 +126,15 @@ TEST(EngineTasks, BoundMemberKeepsItsObjectUntilItRan)
 TEST(EngineLoop, RunMessageLoopReturnsAfterQuit)
 {
     bool ranInside = false;
+    int aboutToQuit = 0;
+    QMetaObject::Connection c = QObject::connect(
+        QCoreApplication::instance(), &QCoreApplication::aboutToQuit, [&] { ++aboutToQuit; });
     CefPostTask(TID_UI, base::Closure([&] { ranInside = true; }));
     CefPostDelayedTask(TID_IO, base::Closure([] { CefQuitMessageLoop(); }), 50);
     CefRunMessageLoop();
+    QObject::disconnect(c);
     EXPECT_TRUE(ranInside);
+    EXPECT_EQ(aboutToQuit, 1) << "the application's own loop ran";
 }
 
 TEST(EngineCommandLine, ParsesSwitchesAndArguments)

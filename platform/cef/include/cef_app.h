@@ -48,7 +48,9 @@ int CefExecuteProcess(const CefMainArgs &args, CefRefPtr<CefApp> application,
                       void *windows_sandbox_info);
 // Closes every browser and releases the application object. Safe to repeat.
 void CefShutdown();
-// Runs the Qt event loop until CefQuitMessageLoop() (or QCoreApplication::quit()).
+// Runs the Qt event loop until CefQuitMessageLoop() (or QCoreApplication::quit()). Called
+// outside any other event loop it runs QCoreApplication::exec(), so aboutToQuit is emitted
+// when it ends.
 void CefRunMessageLoop();
 void CefQuitMessageLoop();
 // Processes pending events once.

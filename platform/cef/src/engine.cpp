@@ -6,6 +6,7 @@
 
 #include <QBuffer>
 #include <QCoreApplication>
+#include <QThread>
 #include <QDebug>
 #include <QDir>
 #include <QEventLoop>
@@ -586,12 +587,21 @@ void CefShutdown()
 
 namespace {
 QEventLoop *g_loop = nullptr;
+bool g_applicationLoop = false;
 }
 
 void CefRunMessageLoop()
 {
-    if (!QCoreApplication::instance() || g_loop)
+    if (!QCoreApplication::instance() || g_loop || g_applicationLoop)
         return;
+    // Outside any other loop this is the application's own loop, so QCoreApplication::aboutToQuit
+    // reaches its receivers when it ends; inside another loop it is a nested one.
+    if (QThread::currentThread()->loopLevel() == 0) {
+        g_applicationLoop = true;
+        QCoreApplication::exec();
+        g_applicationLoop = false;
+        return;
+    }
     QEventLoop loop;
     g_loop = &loop;
     QObject::connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit, &loop,
@@ -607,6 +617,8 @@ void CefQuitMessageLoop()
     postToUi([]() {
         if (g_loop)
             g_loop->quit();
+        else if (g_applicationLoop)
+            QCoreApplication::exit(0);
     });
 }
 

@@ -10,7 +10,7 @@
 
 #include "EventWait.h"
 #include "TestHttpServer.h"
-#include "bridge/BrowserBridge.h"
+#include "browser/BrowserBridge.h"
 #include "include/cef_app.h"
 #include "include/cef_browser.h"
 #include "include/cef_client.h"

@@ -1,6 +1,6 @@
 // The child program as the engine starts it, and as someone might start it by hand.
 
-#include "bridge/ProcessSwitches.h"
+#include "wire/ProcessSwitches.h"
 
 #include <QLocalServer>
 #include <QLocalSocket>

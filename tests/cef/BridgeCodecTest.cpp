@@ -1,5 +1,5 @@
-#include "bridge/BridgeCodec.h"
-#include "bridge/BridgeScript.h"
+#include "renderer/BridgeCodec.h"
+#include "browser/BridgeScript.h"
 
 #include "include/cef_v8.h"
 

@@ -1,4 +1,4 @@
-#include "bridge/BridgeWire.h"
+#include "wire/BridgeWire.h"
 
 #include "include/cef_process_message.h"
 #include "include/cef_values.h"

@@ -2,8 +2,8 @@
 
 #include "EventWait.h"
 
-#include "bridge/BridgeCodec.h"
-#include "bridge/RendererHost.h"
+#include "renderer/BridgeCodec.h"
+#include "browser/RendererHost.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>

@@ -2,7 +2,7 @@
 
 #include "TestRendererApp.h"
 
-#include "bridge/RendererRuntime.h"
+#include "renderer/RendererRuntime.h"
 
 #include "include/cef_browser.h"
 

@@ -1,4 +1,4 @@
-#include "bridge/CefValuesImpl.h"
+#include "common/CefValuesImpl.h"
 
 #include <algorithm>
 #include <cstring>

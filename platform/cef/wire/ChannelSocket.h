@@ -4,7 +4,7 @@
 // socket: frames out from any thread (written in order on the socket's thread), frames in as
 // they complete.
 
-#include "bridge/BridgeWire.h"
+#include "wire/BridgeWire.h"
 
 #include <QLocalSocket>
 #include <QMutex>

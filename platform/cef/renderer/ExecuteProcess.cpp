@@ -1,9 +1,9 @@
 // The renderer process: connects to the channel named on its command line, lets the application
 // register its extensions and serves the browser process until the channel ends.
 
-#include "bridge/ChannelSocket.h"
-#include "bridge/ProcessSwitches.h"
-#include "bridge/RendererRuntime.h"
+#include "wire/ChannelSocket.h"
+#include "wire/ProcessSwitches.h"
+#include "renderer/RendererRuntime.h"
 
 #include "include/cef_app.h"
 

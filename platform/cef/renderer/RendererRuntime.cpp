@@ -1,9 +1,9 @@
-#include "bridge/RendererRuntime.h"
+#include "renderer/RendererRuntime.h"
 
-#include "bridge/BridgeCodec.h"
-#include "bridge/CefV8ValueImpl.h"
-#include "bridge/RendererBrowser.h"
-#include "bridge/V8ContextImpl.h"
+#include "renderer/BridgeCodec.h"
+#include "renderer/CefV8ValueImpl.h"
+#include "renderer/RendererBrowser.h"
+#include "renderer/V8ContextImpl.h"
 
 #include <QDebug>
 

@@ -1,4 +1,4 @@
-#include "engine_internal.h"
+#include "common/UiThread.h"
 #include "include/cef_closure_task.h"
 #include "include/cef_task.h"
 

@@ -1,4 +1,4 @@
-#include "bridge/ChannelSocket.h"
+#include "wire/ChannelSocket.h"
 
 #include <QThread>
 

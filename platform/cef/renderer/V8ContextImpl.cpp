@@ -1,6 +1,6 @@
-#include "bridge/V8ContextImpl.h"
+#include "renderer/V8ContextImpl.h"
 
-#include "bridge/RendererRuntime.h"
+#include "renderer/RendererRuntime.h"
 
 #include "include/cef_browser.h"
 

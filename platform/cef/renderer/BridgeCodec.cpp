@@ -1,6 +1,7 @@
-#include "bridge/BridgeCodec.h"
+#include "renderer/BridgeCodec.h"
 
-#include "bridge/CefV8ValueImpl.h"
+#include "renderer/CefV8ValueImpl.h"
+#include "wire/BridgeWire.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -150,7 +151,7 @@ QByteArray encodeException(const QString &text)
 
 QByteArray undefinedResult()
 {
-    return "{}";
+    return wire::UndefinedResult;
 }
 
 } // namespace tevcef::codec

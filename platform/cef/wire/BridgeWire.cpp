@@ -1,4 +1,4 @@
-#include "bridge/BridgeWire.h"
+#include "wire/BridgeWire.h"
 
 #include <QDataStream>
 #include <QtEndian>

@@ -6,6 +6,7 @@
 #include "include/cef_app.h"
 #include "include/cef_browser.h"
 #include "include/cef_client.h"
+#include "common/UiThread.h"
 #include "include/tev_engine.h"
 
 #include <QNetworkCookie>
@@ -369,11 +370,8 @@ private:
 // The application's window with this native id (only windows that have one), or null.
 QWindow *findParentWindow(cef_window_handle_t id);
 
-// Runs f on the UI thread: at once when already there, else posted.
 // What a navigation to the text loads (LoadURL, the creation URL): see browser.cpp.
 QUrl fixedUpUrl(const QString &text);
-void runOnUi(std::function<void()> f);
-void postToUi(std::function<void()> f);
 
 void startCookieMirror(QQuickWebEngineProfile *profile);
 bool isLayerScheme(const QString &scheme);

@@ -1,4 +1,4 @@
-#include "bridge/BridgeScript.h"
+#include "browser/BridgeScript.h"
 #include "engine_internal.h"
 #include "include/cef_client.h"
 #include "include/cef_closure_task.h"

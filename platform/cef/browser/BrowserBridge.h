@@ -4,7 +4,7 @@
 // pop-ups share it), the extension scripts in every browser's pages, the synchronous calls of
 // those pages (a custom URL scheme), process messages both ways and the end of a renderer.
 
-#include "bridge/RendererHost.h"
+#include "browser/RendererHost.h"
 
 #include "include/tev_engine.h"
 

@@ -1,4 +1,4 @@
-#include "bridge/CefV8ValueImpl.h"
+#include "renderer/CefV8ValueImpl.h"
 
 #include <cmath>
 #include <cstdint>

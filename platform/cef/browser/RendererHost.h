@@ -4,7 +4,7 @@
 // private channel, sends it browsers, calls and messages, and reports its extensions, its
 // messages and its end. Lives on the UI thread and is used only there.
 
-#include "bridge/BridgeWire.h"
+#include "wire/BridgeWire.h"
 
 #include "include/cef_process_message.h"
 

@@ -3,7 +3,7 @@
 // The renderer process's side of the bridge: registers the application's extensions, runs the
 // native calls of pages and delivers process messages, one frame at a time on the main thread.
 
-#include "bridge/BridgeWire.h"
+#include "wire/BridgeWire.h"
 
 #include "include/cef_app.h"
 #include "include/cef_render_process_handler.h"

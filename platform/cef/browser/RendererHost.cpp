@@ -1,9 +1,8 @@
-#include "bridge/RendererHost.h"
+#include "browser/RendererHost.h"
 
-#include "bridge/BridgeCodec.h"
-#include "bridge/BridgeScript.h"
-#include "bridge/ChannelSocket.h"
-#include "bridge/ProcessSwitches.h"
+#include "browser/BridgeScript.h"
+#include "wire/ChannelSocket.h"
+#include "wire/ProcessSwitches.h"
 
 #include <QDebug>
 
@@ -195,7 +194,7 @@ void RendererHost::contextsReleased(int browserId)
 void RendererHost::call(wire::Call call, Reply reply)
 {
     if (m_state == State::Ended || m_released) {
-        reply(codec::undefinedResult());
+        reply(QByteArray(wire::UndefinedResult));
         return;
     }
     call.id = m_nextCallId++;
@@ -217,7 +216,7 @@ void RendererHost::failPendingCalls()
     std::map<quint64, Reply> pending;
     pending.swap(m_pendingCalls);
     for (auto &item : pending)
-        item.second(codec::undefinedResult());
+        item.second(QByteArray(wire::UndefinedResult));
 }
 
 void RendererHost::channelClosed()

@@ -3,7 +3,7 @@
 // The channel between the browser process and a renderer process: length-prefixed frames, each
 // one record of the kinds below, and the binary form of engine value lists.
 
-#include "bridge/CefValuesImpl.h"
+#include "common/CefValuesImpl.h"
 
 #include <QByteArray>
 #include <QString>
@@ -14,6 +14,10 @@
 class QDataStream;
 
 namespace tevcef::wire {
+
+// The result of a call that gives undefined (see renderer/BridgeCodec.h).
+inline const char UndefinedResult[] = "{}";
+
 
 enum class FrameType : quint8 {
     // browser to renderer

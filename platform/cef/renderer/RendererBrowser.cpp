@@ -1,6 +1,6 @@
-#include "bridge/RendererBrowser.h"
+#include "renderer/RendererBrowser.h"
 
-#include "bridge/BridgeWire.h"
+#include "wire/BridgeWire.h"
 
 namespace tevcef {
 

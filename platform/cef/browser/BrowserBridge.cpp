@@ -1,7 +1,7 @@
-#include "bridge/BrowserBridge.h"
+#include "browser/BrowserBridge.h"
 
-#include "bridge/BridgeCodec.h"
-#include "bridge/BridgeScript.h"
+#include "renderer/BridgeCodec.h"
+#include "browser/BridgeScript.h"
 
 #include "include/cef_client.h"
 #include "include/cef_request_handler.h"

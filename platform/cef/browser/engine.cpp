@@ -1,4 +1,4 @@
-#include "bridge/BrowserBridge.h"
+#include "browser/BrowserBridge.h"
 #include "downloads.h"
 #include "engine_internal.h"
 #include "include/cef_closure_task.h"
@@ -499,14 +499,6 @@ bool CefPrepareEngine(CefRefPtr<CefApp> app)
     QtWebEngine::initialize();
     ctx.prepared = true;
     return true;
-}
-
-bool CefScopedLibraryLoader::Load(bool helper)
-{
-    if (m_loaded)
-        return true;
-    m_loaded = helper ? true : CefPrepareEngine();
-    return m_loaded;
 }
 
 bool CefInitialize(const CefMainArgs &args, const CefSettings &settings,

@@ -1,4 +1,4 @@
-#include "bridge/BridgeScript.h"
+#include "browser/BridgeScript.h"
 
 #include <QRandomGenerator>
 #include <QRegularExpression>

@@ -1,4 +1,4 @@
-#include "bridge/ProcessSwitches.h"
+#include "wire/ProcessSwitches.h"
 
 namespace tevcef {
 

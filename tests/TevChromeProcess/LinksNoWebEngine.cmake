@@ -1,0 +1,10 @@
+# Fails when PROGRAM needs a QtWebEngine, Qt Quick or QML library (as ldd lists them).
+execute_process(COMMAND ldd ${PROGRAM} OUTPUT_VARIABLE libraries RESULT_VARIABLE code)
+if(NOT code EQUAL 0)
+  message(FATAL_ERROR "ldd ${PROGRAM} failed: ${code}")
+endif()
+string(REGEX MATCHALL "libQt5(WebEngine[A-Za-z]*|Quick[A-Za-z]*|Qml[A-Za-z]*)\\.so" linked "${libraries}")
+if(linked)
+  message(FATAL_ERROR "${PROGRAM} links ${linked}")
+endif()
+message(STATUS "${PROGRAM}: no QtWebEngine, Qt Quick or QML library")

@@ -3,7 +3,7 @@
 #include "EngineTestSupport.h"
 #include "TestHttpServer.h"
 
-#include "src/engine_internal.h"
+#include "browser/engine_internal.h"
 
 #include <QFile>
 #include <QTemporaryDir>

@@ -1,5 +1,6 @@
-// Build tool: renders one SVG drawing to a PNG or ICO file at the drawing's own size.
-//   tev_svg_render <in.svg> <out.png|out.ico>
+// Build tool: renders one SVG drawing to a PNG, ICO or JPEG file at the drawing's own size.
+//   tev_svg_render <in.svg> <out.png|out.ico|out.jpg>
+// The format follows the output's suffix, in any case; a JPEG has no alpha, so it is drawn on white.
 #include <QFile>
 #include <QGuiApplication>
 #include <QImage>
@@ -8,10 +9,10 @@
 #include <QSvgRenderer>
 #include <cstdio>
 
-static QImage render(QSvgRenderer &svg, QSize size)
+static QImage render(QSvgRenderer &svg, QSize size, bool opaque)
 {
-    QImage image(size, QImage::Format_ARGB32_Premultiplied);
-    image.fill(Qt::transparent);
+    QImage image(size, opaque ? QImage::Format_RGB32 : QImage::Format_ARGB32_Premultiplied);
+    image.fill(opaque ? Qt::white : Qt::transparent);
     QPainter painter(&image);
     painter.setRenderHint(QPainter::Antialiasing);
     svg.render(&painter);
@@ -37,9 +38,13 @@ int main(int argc, char **argv)
         std::fprintf(stderr, "%s: the drawing has no width and height\n", argv[1]);
         return 1;
     }
-    const QByteArray format = out.endsWith(QLatin1String(".ico")) ? "ico" : "png";
+    const QString suffix = out.section(QLatin1Char('.'), -1).toLower();
+    const QByteArray format = suffix == QLatin1String("ico") ? "ico"
+                              : suffix == QLatin1String("jpg") ? "jpg" : "png";
     QImageWriter writer(out, format);
-    if (!writer.write(render(svg, own))) {
+    if (format == "jpg")
+        writer.setQuality(95);
+    if (!writer.write(render(svg, own, format == "jpg"))) {
         std::fprintf(stderr, "%s: %s\n", argv[2], qPrintable(writer.errorString()));
         return 1;
     }

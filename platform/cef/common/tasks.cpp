@@ -1,10 +1,14 @@
 #include "common/UiThread.h"
 #include "include/cef_closure_task.h"
 #include "include/cef_task.h"
+#include "include/wrapper/cef_helpers.h"
 
 #include <QCoreApplication>
 #include <QThread>
 #include <QTimer>
+
+#include <cstdio>
+#include <cstdlib>
 
 namespace {
 
@@ -123,6 +127,20 @@ bool CefPostDelayedTask(CefThreadId threadId, const base::Closure &closure, int6
 }
 
 namespace tevcef {
+
+void requireThread(CefThreadId threadId, const char *threadName, const char *function)
+{
+    if (CefCurrentlyOn(threadId))
+        return;
+    QThread *current = QThread::currentThread();
+    const QByteArray name = current ? current->objectName().toLocal8Bit() : QByteArray();
+    std::fprintf(stderr, "Thread check failed: %s must run on %s; it ran on thread \"%s\" (%p)\n",
+                 function, threadName, name.isEmpty() ? "unnamed" : name.constData(),
+                 static_cast<void *>(current));
+    std::fflush(stderr);
+    std::abort();
+}
+
 namespace internal {
 
 void postToUi(std::function<void()> f)

@@ -263,25 +263,24 @@ void BreathlightBox::showDetail(QPushButton *pButton, BreathlightDetailBox *pBox
     if (!pButton || !pBox)
         return;
     const QPoint panel = pos();
-    const int right = panel.x() + width();
+    const int panelRight = panel.x() + width();
     const int y = panel.y() + pButton->mapTo(this, QPoint()).y() + pButton->height() / 2
         - pBox->height() / 2;
 
-    // The pop-up goes right of the panel when it fits on the panel's own screen.
     QScreen *screen = QGuiApplication::screenAt(frameGeometry().center());
     if (!screen)
         screen = this->screen();
-    const QRect available = screen->availableGeometry();
-    int x;
-    if (right + pBox->width() > available.x() + available.width()) {
-        pBox->setArrowDirection(false);
-        x = panel.x() - pBox->width() + pBox->width() / 18;
-    } else {
-        pBox->setArrowDirection(true);
-        x = right - pBox->width() / 26;
-    }
+    const bool right = detailFitsRight(screen->availableGeometry(), panelRight, pBox->width());
+    pBox->setArrowDirection(right);
+    const int x = right ? panelRight - pBox->width() / 26
+                        : panel.x() - pBox->width() + pBox->width() / 18;
     pBox->setGeometry(x, y, pBox->width(), pBox->height());
     pBox->show();
+}
+
+bool BreathlightBox::detailFitsRight(const QRect &available, int panelRight, int detailWidth)
+{
+    return panelRight + detailWidth <= available.x() + available.width();
 }
 
 void BreathlightBox::hideAllDetails()

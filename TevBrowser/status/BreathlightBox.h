@@ -3,6 +3,7 @@
 #include "PDeviceStatusTable.h"
 
 #include <QMainWindow>
+#include <QRect>
 #include <QString>
 
 class BreathlightDetailBox;
@@ -25,6 +26,10 @@ public:
     ~BreathlightBox() override;
 
     bool eventFilter(QObject *watched, QEvent *event) override;
+
+    // Whether a detail pop-up of the width, put right of a panel whose right edge is panelRight,
+    // ends within the available area of the panel's screen (ending exactly at its edge fits).
+    static bool detailFitsRight(const QRect &available, int panelRight, int detailWidth);
 
 signals:
     void onNetDiagnosisClick();

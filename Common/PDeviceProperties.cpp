@@ -3,16 +3,53 @@
 #include "PDeviceUtil.h"
 
 #include <QJsonObject>
+#include <QMutex>
+#include <QThread>
 
-PDeviceProperties::PDeviceProperties() : QObject(nullptr)
-{
-    refresh();
-}
+#include <atomic>
+
+namespace {
+// Created once, never destroyed: a lookup may still run on its worker when the process ends.
+std::atomic<PDeviceProperties *> g_instance{ nullptr };
+QMutex g_createLock;
+QThread *g_lookupThread = nullptr; // guarded by g_createLock
+} // namespace
+
+PDeviceProperties::PDeviceProperties() : QObject(nullptr) { }
 
 PDeviceProperties *PDeviceProperties::instance()
 {
-    static PDeviceProperties ins;
-    return &ins;
+    if (PDeviceProperties *existing = g_instance.load(std::memory_order_acquire))
+        return existing;
+    QMutexLocker locker(&g_createLock);
+    if (!g_instance.load(std::memory_order_relaxed)) {
+        auto *created = new PDeviceProperties;
+        created->refresh();
+        g_instance.store(created, std::memory_order_release);
+    }
+    return g_instance.load(std::memory_order_relaxed);
+}
+
+void PDeviceProperties::startLookup()
+{
+    QMutexLocker locker(&g_createLock);
+    if (g_instance.load(std::memory_order_relaxed))
+        return;
+    auto *created = new PDeviceProperties;
+    g_instance.store(created, std::memory_order_release);
+    g_lookupThread = QThread::create([created] { created->refresh(); });
+    g_lookupThread->setObjectName(QStringLiteral("DeviceLookup"));
+    g_lookupThread->start();
+}
+
+bool PDeviceProperties::waitForLookup(int timeoutMs)
+{
+    QThread *thread;
+    {
+        QMutexLocker locker(&g_createLock);
+        thread = g_lookupThread;
+    }
+    return !thread || thread->wait(static_cast<unsigned long>(qMax(0, timeoutMs)));
 }
 
 void PDeviceProperties::refresh()

@@ -1,0 +1,43 @@
+// The device lookup started in the background: nobody waits for a warehouse system that
+// accepts the connection and never answers. Own program: the properties are process-wide.
+#include "PDeviceProperties.h"
+
+#include "ServerSettings.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QTcpServer>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+TEST(PDeviceLookup, BackgroundLookupNeverBlocksTheCaller)
+{
+    QTcpServer silent; // the kernel completes the connections; nothing is ever read or answered
+    ASSERT_TRUE(silent.listen(QHostAddress::LocalHost, 0));
+    tevtest::ServerSettings settings(QStringLiteral("127.0.0.1:%1").arg(silent.serverPort()));
+
+    QElapsedTimer timer;
+    timer.start();
+    PDeviceProperties::startLookup();
+    PDeviceProperties *properties = PDeviceProperties::instance();
+    EXPECT_LT(timer.elapsed(), 200);
+    EXPECT_TRUE(properties->getWarehouseId().isEmpty());
+    EXPECT_FALSE(PDeviceProperties::waitForLookup(0)) << "the lookup waits for the server";
+
+    // The calling thread keeps running its events meanwhile.
+    int ticks = 0;
+    QTimer tick;
+    QObject::connect(&tick, &QTimer::timeout, [&] { ++ticks; });
+    tick.start(50);
+    while (timer.elapsed() < 1000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    EXPECT_GE(ticks, 10);
+    EXPECT_EQ(PDeviceProperties::instance(), properties);
+
+    EXPECT_TRUE(PDeviceProperties::waitForLookup(15000));
+    EXPECT_GE(timer.elapsed(), 1500) << "the requests ran into their time-outs";
+    EXPECT_TRUE(properties->getWarehouseId().isEmpty());
+    PDeviceProperties::startLookup(); // a second start does nothing
+    EXPECT_TRUE(PDeviceProperties::waitForLookup(0));
+}

@@ -1,0 +1,23 @@
+#pragma once
+
+#include <QString>
+
+// "Show Window" to the companion program, the stand-in for the macOS distributed notification:
+// the D-Bus signal ShowWindow(QString name, QString applicationId) with name "Show Window",
+// sent on the session bus from the object path and interface named after the companion's
+// application id ("com.example.tev" gives "/com/example/tev" and "com.example.tev"; characters
+// D-Bus does not allow become "_").
+//
+// Fire and forget: nothing is sent without an application id or without a session bus, and
+// that is logged once per cause; no bus is ever started (no autolaunch) and the caller never
+// waits for an answer.
+namespace PSessionBus {
+
+// True when the signal was handed to the bus.
+bool sendShowWindow(const QString &applicationId);
+
+// The object path and interface for an application id; empty when it names none.
+QString objectPathFor(const QString &applicationId);
+QString interfaceFor(const QString &applicationId);
+
+} // namespace PSessionBus

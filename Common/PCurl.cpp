@@ -245,6 +245,19 @@ void PCurl::resetCallOptions()
     curl_easy_setopt(m_curl, CURLOPT_READDATA, static_cast<void *>(nullptr));
     curl_easy_setopt(m_curl, CURLOPT_WRITEFUNCTION, static_cast<curl_write_callback>(nullptr));
     curl_easy_setopt(m_curl, CURLOPT_WRITEDATA, static_cast<void *>(nullptr));
+    curl_easy_setopt(m_curl, CURLOPT_XFERINFOFUNCTION, &PCurl::progress);
+    curl_easy_setopt(m_curl, CURLOPT_XFERINFODATA, static_cast<void *>(this));
+    curl_easy_setopt(m_curl, CURLOPT_NOPROGRESS, 0L);
+}
+
+void PCurl::abortTransfers()
+{
+    m_aborted.store(true);
+}
+
+int PCurl::progress(void *self, curl_off_t, curl_off_t, curl_off_t, curl_off_t)
+{
+    return static_cast<PCurl *>(self)->m_aborted.load() ? 1 : 0;
 }
 
 CURLcode PCurl::post(const QString &url, const QString &header, const QString &body,

@@ -5,6 +5,7 @@
 
 #include <curl/curl.h>
 
+#include <atomic>
 #include <cstddef>
 
 // Blocking libcurl transfers on one easy handle, run on the calling thread. One object must be
@@ -31,6 +32,10 @@ public:
     bool httpDownload(const QString &localFilePath, const QString &url, const QString &jsonBody,
                       QString &errCode, QString &errText, bool post);
 
+    // Makes a transfer running on this object (from any thread) and every later one end at
+    // once with CURLE_ABORTED_BY_CALLBACK.
+    void abortTransfers();
+
     // Enumerator name of a result code, from a fixed table; "INVALID ENUM" outside it.
     static QString enum_to_QString(CURLcode code);
 
@@ -39,8 +44,10 @@ public:
 
 private:
     void resetCallOptions();
+    static int progress(void *self, curl_off_t, curl_off_t, curl_off_t, curl_off_t);
 
     CURL *m_curl = nullptr;
+    std::atomic<bool> m_aborted{ false };
 };
 
 // Initialises libcurl before main and cleans it up at exit (one static instance).

@@ -69,6 +69,20 @@ void PVarloCloudRegister::shutdown()
     m_pool.waitForDone();
 }
 
+bool PVarloCloudRegister::shutdown(int timeoutMs)
+{
+    {
+        QMutexLocker locker(&m_queueLock);
+        m_closed = true;
+    }
+    if (m_pool.waitForDone(qMax(0, timeoutMs)))
+        return true;
+    m_pool.clear();
+    m_curl.abortTransfers();
+    m_pool.waitForDone();
+    return false;
+}
+
 quint32 PVarloCloudRegister::currentTime() const
 {
     return static_cast<quint32>(QDateTime::currentSecsSinceEpoch());

@@ -25,6 +25,9 @@ public:
     // Refuses further requests and waits for the queued and running ones. Call before the
     // process-wide objects the tasks use are torn down.
     void shutdown();
+    // The same within timeoutMs: queued requests that have not started by then are dropped and
+    // a running transfer is aborted. True when every task had ended in time.
+    bool shutdown(int timeoutMs);
 
 public slots:
     // Sends the registration body to url; blocks until the transfer ends.

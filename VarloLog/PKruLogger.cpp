@@ -84,6 +84,11 @@ void PKruLogger::deinit()
     log_producer_deinit();
 }
 
+bool PKruLogger::deinit(int timeoutMs)
+{
+    return log_producer_deinit_within(timeoutMs) == 1;
+}
+
 QString PKruLogger::processName(const QString &programPath)
 {
     const int b = programPath.lastIndexOf(QLatin1Char('\\'));

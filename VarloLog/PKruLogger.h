@@ -20,6 +20,9 @@ public:
     // Starts the log producer; call once at start-up.
     static void init();
     static void deinit();
+    // deinit() within about timeoutMs: records still waiting then are dropped and a transfer
+    // still running is aborted. True when everything ended before that.
+    static bool deinit(int timeoutMs);
     // Logs whether the system locale's country is China.
     static void logRegion();
 

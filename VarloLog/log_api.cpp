@@ -7,6 +7,8 @@
 #include <mbedtls/md5.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
@@ -248,6 +250,32 @@ static void append_header(curl_slist **headers, sds *line, const char *format, .
         *headers = appended;
 }
 
+static std::atomic<int64_t> g_transfer_deadline{ 0 };
+
+void log_set_transfer_deadline(int64_t steady_ms)
+{
+    g_transfer_deadline.store(steady_ms);
+}
+
+int64_t log_transfer_deadline(void)
+{
+    return g_transfer_deadline.load();
+}
+
+int64_t log_steady_ms(void)
+{
+    return std::chrono::duration_cast<std::chrono::milliseconds>(
+               std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+// Aborts the transfer once the shutdown deadline has passed.
+static int abort_after_deadline(void *, curl_off_t, curl_off_t, curl_off_t, curl_off_t)
+{
+    const int64_t deadline = g_transfer_deadline.load();
+    return deadline != 0 && log_steady_ms() >= deadline ? 1 : 0;
+}
+
 post_log_result *post_logs_from_lz4buf(const char *endpoint, const char *accesskeyId,
                                        const char *accessKey, const char *stsToken,
                                        const char *project, const char *logstore,
@@ -318,6 +346,8 @@ post_log_result *post_logs_from_lz4buf(const char *endpoint, const char *accessk
     curl_easy_setopt(curl, CURLOPT_TCP_NODELAY, 1L);
     curl_easy_setopt(curl, CURLOPT_USERAGENT, "log-c-lite_0.1.0");
     curl_easy_setopt(curl, CURLOPT_TIMEOUT, 15L);
+    curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, abort_after_deadline);
+    curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
     if (option != nullptr) {
         if (option->interface != nullptr)
             curl_easy_setopt(curl, CURLOPT_INTERFACE, option->interface);

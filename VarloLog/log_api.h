@@ -40,6 +40,12 @@ post_log_result *post_logs_from_lz4buf(const char *endpoint, const char *accessk
                                        lz4_log_buf *buffer, log_post_option *option);
 void post_log_result_destroy(post_log_result *result);
 
+// Shutdown deadline on the steady clock (log_steady_ms), 0 for none: a transfer still running
+// at that moment is aborted, so that the producer's teardown stays bounded.
+void log_set_transfer_deadline(int64_t steady_ms);
+int64_t log_transfer_deadline(void);
+int64_t log_steady_ms(void);
+
 // Current UTC time as "Fri, 01 Jan 2021 00:00:00 GMT" (English names whatever the locale).
 int get_now_time_str(char *buffer, int bufLen);
 // Any time as above; used by get_now_time_str.

@@ -1,6 +1,7 @@
 #include "log_producer_binding.h"
 
 #include "PInstallSettings.h"
+#include "log_api.h"
 
 #include <QByteArray>
 
@@ -81,6 +82,17 @@ void log_producer_deinit(void)
         return;
     destroy_log_producer(current);
     log_producer_env_destroy();
+}
+
+int32_t log_producer_deinit_within(int32_t timeout_ms)
+{
+    // The teardown's last steps (joining the threads) need a little time after the deadline.
+    const int64_t start = log_steady_ms();
+    const int64_t deadline = start + (timeout_ms > 400 ? timeout_ms - 300 : timeout_ms);
+    log_set_transfer_deadline(deadline);
+    log_producer_deinit();
+    log_set_transfer_deadline(0);
+    return log_steady_ms() - start <= timeout_ms && log_steady_ms() < deadline ? 1 : 0;
 }
 
 // The running producer's client; nullptr with the post's result (-1 no producer, -2 no client).

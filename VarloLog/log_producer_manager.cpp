@@ -1,5 +1,6 @@
 #include "log_producer_manager.h"
 
+#include "log_api.h"
 #include "log_producer_sender.h"
 
 #include <mbedtls/md5.h>
@@ -290,7 +291,9 @@ void destroy_log_producer_manager(log_producer_manager *manager)
         = (config->destroy_flusher_wait_sec < 1 ? 100 : 100ll * config->destroy_flusher_wait_sec)
         + (config->destroy_sender_wait_sec < 1 ? 100 : 100ll * config->destroy_sender_wait_sec);
     log_sleep_us(10 * 1000);
-    while (steps > 0 && _has_waiting_buffers(manager)) {
+    const int64_t deadline = log_transfer_deadline();
+    while (steps > 0 && _has_waiting_buffers(manager)
+           && (deadline == 0 || log_steady_ms() < deadline)) {
         log_sleep_us(10 * 1000);
         --steps;
     }

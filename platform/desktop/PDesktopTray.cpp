@@ -25,7 +25,7 @@ PDesktopTray::PDesktopTray(const QIcon &icon, QObject *parent)
 PDesktopTray::~PDesktopTray()
 {
     delete m_tray;
-    delete m_menu;
+    delete m_menu.data();
 }
 
 bool PDesktopTray::isShown() const

@@ -1,8 +1,9 @@
 #pragma once
 
 #include <QObject>
+#include <QPointer>
 
-class QMenu;
+#include <QMenu>
 class QSystemTrayIcon;
 
 // The dock's stand-in: a tray icon, where the desktop offers a tray. Activating it asks for
@@ -23,6 +24,6 @@ signals:
     void quitRequested();
 
 private:
-    QMenu *m_menu = nullptr;
+    QPointer<QMenu> m_menu;
     QSystemTrayIcon *m_tray = nullptr;
 };

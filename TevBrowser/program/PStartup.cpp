@@ -1,0 +1,126 @@
+#include "PStartup.h"
+
+#include "PEnvUtil.h"
+#include "PInstallSettings.h"
+#include "PInstallSites.h"
+#include "PUtil.h"
+#include "PYomaHelper.h"
+#include "QsLog.h"
+#include "QsLogDest.h"
+
+#include <QCoreApplication>
+#include <QDebug>
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QSettings>
+#include <QStandardPaths>
+#include <QTextCodec>
+#include <QTranslator>
+
+namespace PStartup {
+
+void setApplicationNames()
+{
+    QCoreApplication::setApplicationName(QStringLiteral("TEV"));
+    QCoreApplication::setOrganizationName(QStringLiteral("mendra"));
+    QCoreApplication::setOrganizationDomain(
+        PInstallSettings::value(QString::fromLatin1(PInstallKeys::OrganizationDomain)));
+    QCoreApplication::setApplicationVersion(QString::fromLatin1(kApplicationVersion));
+}
+
+QString dataFolder()
+{
+    return QStandardPaths::writableLocation(QStandardPaths::DataLocation);
+}
+
+QString settingsFilePath()
+{
+    return dataFolder() + QStringLiteral("/TevConfig.ini");
+}
+
+QString settingsValue(const QString &key)
+{
+    const QSettings settings(settingsFilePath(), QSettings::IniFormat);
+    return settings.value(key).toString();
+}
+
+void removeOldRendererLogs(const QString &folder)
+{
+    const QDir dir(folder);
+    const QStringList names = dir.entryList({ QStringLiteral("BrowserRender_*.log") },
+                                            QDir::Files | QDir::NoSymLinks | QDir::NoDotAndDotDot,
+                                            QDir::NoSort);
+    for (const QString &name : names)
+        QFile::remove(folder + QLatin1Char('/') + name);
+}
+
+QsLogging::Level logLevelSetting()
+{
+    return settingsValue(QStringLiteral("/Main/LogLevel")) == QLatin1String("TRACE")
+        ? QsLogging::Trace
+        : QsLogging::Error;
+}
+
+void setUpLogging()
+{
+    QsLogging::Logger &logger = QsLogging::Logger::instance();
+    logger.setLoggingLevel(logLevelSetting());
+    const QsLogging::DestinationPtr file = QsLogging::DestinationFactory::MakeFileDestination(
+        dataFolder() + QStringLiteral("/Tev_Browser"), QsLogging::RotateBySize,
+        QsLogging::MaxSizeBytes(3145728), QsLogging::MaxOldLogCount(30));
+    const QsLogging::DestinationPtr console
+        = QsLogging::DestinationFactory::MakeDebugOutputDestination();
+    logger.addDestination(file);
+    logger.addDestination(console);
+    QObject::connect(file.data(), SIGNAL(logRotated(QString, uint, uint, bool)), &logger,
+                     SLOT(onLogRotated(QString, uint, uint, bool)));
+}
+
+bool loadTranslation(QTranslator &translator, const QString &localeName)
+{
+    return translator.load(QStringLiteral(":/language/i18n/TevBrowser_") + localeName
+                           + QStringLiteral(".qm"));
+}
+
+void setChildEnvironment()
+{
+    PUtil *util = PUtil::instance();
+    const QString version = QString::fromLatin1(kApplicationVersion);
+    if (util->getEnv(QStringLiteral("TEV_VERSION")).isEmpty())
+        util->putEnv(QStringLiteral("TEV_VERSION"), version);
+    if (util->getEnv(QStringLiteral("YOMA")).isEmpty()) {
+        const QString yoma = PYomaHelper::instance()->getYoma();
+        util->putEnv(QStringLiteral("YOMA"), yoma);
+        qDebug() << "yoma:" << yoma;
+    }
+    if (util->getEnv(QStringLiteral("YOMA_URL")).isEmpty())
+        util->putEnv(QStringLiteral("YOMA_URL"), PYomaHelper::instance()->getYomaUrlEncoding());
+    util->putEnv(QStringLiteral("BROWSER_VERSION"), version);
+}
+
+QString chooseServerEnvironment()
+{
+    QString env = PUtil::instance()->getEnv(QStringLiteral("VARLO_ENV"));
+    if (env.isEmpty()) {
+        env = settingsValue(QStringLiteral("/Main/env"));
+        qDebug() << "current env" << env;
+    }
+    PEnvUtil::setEnv(env);
+    return env;
+}
+
+bool keepLocaleCodec()
+{
+    const QTextCodec *codec = QTextCodec::codecForLocale();
+    const bool utf8 = codec && codec->mibEnum() == 106;
+    QLOG_ERROR() << "locale codec kept: " << (codec ? codec->name() : QByteArray("none"));
+    return utf8;
+}
+
+void startCompanion()
+{
+    QProcess::startDetached(PInstallSites::companionProgram(), QStringList());
+}
+
+} // namespace PStartup

@@ -1,0 +1,52 @@
+#pragma once
+
+#include "QsLogLevel.h"
+
+#include <QString>
+
+class QTranslator;
+
+// The main program's start-up steps, each usable on its own (tests call them one by one);
+// PBrowserProgram runs them in order.
+namespace PStartup {
+
+inline constexpr const char *kApplicationVersion = "2.0.0.8";
+
+// Application name "TEV", organisation "mendra", the organisation domain (installation
+// setting App/OrganizationDomain) and the version; the child-process program sets the same
+// names, so both find the same shared data folder.
+void setApplicationNames();
+// The shared data folder and the settings file "TevConfig.ini" in it.
+QString dataFolder();
+QString settingsFilePath();
+// One value of "TevConfig.ini" as text, opened for this read and closed at once; empty when
+// the file or the key is missing.
+QString settingsValue(const QString &key);
+
+// Removes the files "BrowserRender_*.log" directly in the folder (no links, no subfolders);
+// failures are ignored.
+void removeOldRendererLogs(const QString &folder);
+
+// Trace for exactly "TRACE" in "/Main/LogLevel", Error otherwise.
+QsLogging::Level logLevelSetting();
+// The logger's level, then its rotating file "Browser.log" and the standard error output.
+void setUpLogging();
+
+// Loads ":/language/i18n/TevBrowser_<localeName>.qm"; true when it exists.
+bool loadTranslation(QTranslator &translator, const QString &localeName);
+
+// TEV_VERSION, YOMA and YOMA_URL when unset or empty, BROWSER_VERSION always.
+void setChildEnvironment();
+// "VARLO_ENV", or "/Main/env" when that is unset or empty, handed to PEnvUtil::setEnv; the
+// text handed over.
+QString chooseServerEnvironment();
+
+// File names become bytes through the locale codec: it stays the system's (UTF-8 here) rather
+// than GB18030, which would store every non-ASCII name under other bytes. True when it is
+// UTF-8.
+bool keepLocaleCodec();
+
+// Starts the companion program detached; a missing program goes unnoticed.
+void startCompanion();
+
+} // namespace PStartup

@@ -103,6 +103,9 @@ PBrowserTabItemX::PBrowserTabItemX(QWidget *parent, TabType type, QString title)
 
     layout->addStretch();
     setFocusPolicy(Qt::NoFocus);
+    // A style sheet set on a widget not yet polished can keep the rules of the one before it
+    // (the layout has asked the style already); polished, every later look applies.
+    ensurePolished();
 }
 
 QString PBrowserTabItemX::defaultTitle(TabType type, const QLocale &locale)

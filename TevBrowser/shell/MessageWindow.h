@@ -1,0 +1,48 @@
+#pragma once
+
+#include <QIcon>
+#include <QMainWindow>
+
+class PTevCefView;
+class QEvent;
+class QFocusEvent;
+
+namespace Ui {
+class MessageWindow;
+}
+
+// The message-centre pop-up under the header's bell: a frameless popup with a header picture,
+// a close button and the warehouse system's message page. Hides itself when it loses
+// activation.
+class MessageWindow : public QMainWindow
+{
+    Q_OBJECT
+public:
+    explicit MessageWindow(QWidget *parent);
+    ~MessageWindow() override;
+
+    bool eventFilter(QObject *obj, QEvent *event) override;
+
+public slots:
+    void onCefAddressChanged(QString url);
+    void onCefTitleChanged(QString title);
+    void onFullscreenModeChange(bool fullscreen);
+    void onCefWebMsgReceived(PTevCefView *pTevCefView, QString strUrl, QString module,
+                             QString todo, QString param);
+    void onGetAllCookie(QString cookieStr);
+    void onGotFocus();
+    // Reloads the page unless it is loading.
+    void fresh();
+    // Sizes the window for a request of _width x _height (PPopupGeometry::scaledSize) and lays
+    // out its header and page for it.
+    void setSize(int _width, int _height);
+
+protected:
+    void focusInEvent(QFocusEvent *event) override;
+    void focusOutEvent(QFocusEvent *event) override;
+
+private:
+    Ui::MessageWindow *ui;
+    QIcon m_icon;
+    PTevCefView *m_view = nullptr;
+};

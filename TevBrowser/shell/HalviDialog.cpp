@@ -1,10 +1,10 @@
 #include "HalviDialog.h"
 
-#include "PFrameless.h"
 #include "PHalviPage.h"
 #include "PPageHost.h"
 #include "PPopupGeometry.h"
 #include "PTevCefView.h"
+#include "PlatformWindow.h"
 #include "ui_HalviDialog.h"
 
 #include <QDebug>
@@ -22,7 +22,7 @@ HalviDialog::HalviDialog(QWidget *parent)
     setMouseTracking(false);
     setWindowTitle(QStringLiteral("Ovari"));
     setWindowIcon(m_icon);
-    setFrameless(this);
+    PlatformWindow::setFrameless(winId());
     setAttribute(Qt::WA_TranslucentBackground);
 
     auto *shadow = new QGraphicsDropShadowEffect(this);

@@ -23,8 +23,9 @@ MessageWindow::MessageWindow(QWidget *parent)
     // An unconfigured server leaves the page empty rather than loading a local path.
     const QString base = PEnvUtil::getVarloUrl();
     const QString url = base.isEmpty() ? QString() : base + QStringLiteral("/message");
-    if (url.isEmpty())
+    if (url.isEmpty()) {
         QLOG_ERROR() << "message centre address not configured";
+    }
     m_view = PPageHost::createView(url, ui->frame, this);
     connect(ui->pushButton_Close, SIGNAL(clicked()), this, SLOT(hide()));
     ui->verticalLayout->addWidget(m_view);

@@ -1,0 +1,144 @@
+#include "HalviTestSupport.h"
+
+#include "CCefWindow.h"
+#include "PBrowserUtil.h"
+#include "QCefView.h"
+
+#include "include/cef_browser.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QDir>
+#include <QGuiApplication>
+#include <QMessageBox>
+#include <QProcess>
+#include <QScreen>
+#include <QWidget>
+#include <QWindow>
+
+namespace halvitest {
+
+namespace {
+
+CefRefPtr<CefBrowser> browserOf(QCefView *view)
+{
+    const unsigned long long id = view->getCefWinId();
+    for (QWindow *window : QGuiApplication::allWindows()) {
+        auto *cefWindow = qobject_cast<CCefWindow *>(window);
+        if (cefWindow && static_cast<unsigned long long>(*cefWindow) == id
+            && cefWindow->cefViewHandler())
+            return cefWindow->cefViewHandler()->GetBrowser();
+    }
+    return nullptr;
+}
+
+} // namespace
+
+bool waitForBrowser(QCefView *view, int timeoutMs)
+{
+    return waitUntil([view] { return browserOf(view) != nullptr; }, timeoutMs);
+}
+
+void runScript(QCefView *view, const QString &script)
+{
+    if (CefRefPtr<CefBrowser> browser = browserOf(view))
+        browser->GetMainFrame()->ExecuteJavaScript(CefString(script), CefString(), 0);
+}
+
+QString mainUrl(QCefView *view)
+{
+    CefRefPtr<CefBrowser> browser = browserOf(view);
+    return browser ? browser->GetMainFrame()->GetURL().toQString() : QString();
+}
+
+QCefView *pageViewOf(QWidget *window)
+{
+    return window->findChild<QCefView *>(QStringLiteral("PTevCefView"));
+}
+
+ScopedContext::ScopedContext(QObject *context)
+    : m_previous(PBrowserUtil::instance()->getCurrentBrowserContext())
+{
+    PBrowserUtil::instance()->setCurrentBrowserContext(context);
+}
+
+ScopedContext::~ScopedContext()
+{
+    PBrowserUtil::instance()->setCurrentBrowserContext(m_previous);
+}
+
+SignInBoxCloser::SignInBoxCloser(std::function<bool()> whileOpen)
+    : m_whileOpen(std::move(whileOpen))
+{
+    m_timer.setInterval(20);
+    connect(&m_timer, &QTimer::timeout, this, [this] { poll(); });
+    m_timer.start();
+}
+
+void SignInBoxCloser::poll()
+{
+    QMessageBox *box = nullptr;
+    for (QWidget *widget : QApplication::topLevelWidgets()) {
+        auto *candidate = qobject_cast<QMessageBox *>(widget);
+        if (candidate && candidate->isVisible()
+            && candidate->windowTitle() == QLatin1String("Halvi"))
+            box = candidate;
+    }
+    if (!box)
+        return;
+    if (box != m_open) {
+        m_open = box;
+        ++m_boxes;
+        m_lastParent = box->parentWidget();
+    }
+    if (m_whileOpen && !m_whileOpen())
+        return;
+    m_open = nullptr;
+    box->button(QMessageBox::Ok)->click();
+}
+
+QStringList runChild(const QString &test, const QString &screen, const QStringList &env,
+                     const QString &tag)
+{
+    QProcess child;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    for (const QString &pair : env)
+        environment.insert(pair.section(QLatin1Char('='), 0, 0),
+                           pair.section(QLatin1Char('='), 1));
+    child.setProcessEnvironment(environment);
+    child.setProcessChannelMode(QProcess::MergedChannels);
+    child.start(QStringLiteral("xvfb-run"),
+                {QStringLiteral("-a"), QStringLiteral("-s"),
+                 QStringLiteral("-screen 0 %1x24").arg(screen),
+                 QCoreApplication::applicationFilePath(),
+                 QStringLiteral("--gtest_also_run_disabled_tests"),
+                 QStringLiteral("--gtest_filter=") + test});
+    if (!child.waitForFinished(120000)) {
+        child.kill();
+        child.waitForFinished();
+        return {QStringLiteral("child failed: timeout")};
+    }
+    const QString output = QString::fromUtf8(child.readAll());
+    if (child.exitStatus() != QProcess::NormalExit || child.exitCode() != 0)
+        return {QStringLiteral("child failed: ") + output.right(2000)};
+    QStringList lines;
+    for (const QString &line : output.split(QLatin1Char('\n'))) {
+        if (line.startsWith(tag))
+            lines.append(line.trimmed());
+    }
+    return lines;
+}
+
+void screenshot(QWidget *window, const QString &name)
+{
+    const QString folder = qEnvironmentVariable("TEV_TEST_SCREENSHOTS");
+    if (folder.isEmpty() || !window)
+        return;
+    QDir().mkpath(folder);
+    spinFor(300);
+    QScreen *screen = QGuiApplication::primaryScreen();
+    screen->grabWindow(0, window->x(), window->y(), window->width(), window->height())
+        .save(folder + QLatin1Char('/') + name + QStringLiteral(".png"));
+}
+
+} // namespace halvitest

@@ -1,0 +1,82 @@
+#pragma once
+
+// Shared pieces of the pop-up window tests (message centre, assistant windows, tool buttons):
+// the engine's views inside a window, a recording browser context, sign-in boxes closed as they
+// open, child runs of this program on a screen of their own, and screenshots.
+
+#include "EventWait.h"
+
+#include <QObject>
+#include <QPair>
+#include <QString>
+#include <QStringList>
+#include <QTimer>
+
+#include <functional>
+
+class QCefView;
+class QWidget;
+
+namespace halvitest {
+
+using tevtest::spinFor;
+using tevtest::waitUntil;
+
+// The view's browser exists (its page can run scripts).
+bool waitForBrowser(QCefView *view, int timeoutMs = 20000);
+// Runs a script in the view's main frame.
+void runScript(QCefView *view, const QString &script);
+// The view's main-frame URL, empty without a browser.
+QString mainUrl(QCefView *view);
+// The page view (object name "PTevCefView") inside a window.
+QCefView *pageViewOf(QWidget *window);
+
+// A browser context that records the pop-up requests it receives.
+class RecordingContext : public QObject
+{
+    Q_OBJECT
+public:
+    QList<QPair<QString, QString>> popups;
+public slots:
+    void onBeforePopup(QString url, QString frameName) { popups.append({url, frameName}); }
+};
+
+// Registers a context for the object's lifetime and puts the previous one back afterwards.
+class ScopedContext
+{
+public:
+    explicit ScopedContext(QObject *context);
+    ~ScopedContext();
+
+private:
+    QObject *m_previous;
+};
+
+// Presses OK on every sign-in box ("Halvi") that opens, counting them. `whileOpen` is polled
+// while a box is open; the box is closed once it returns true.
+class SignInBoxCloser : public QObject
+{
+public:
+    explicit SignInBoxCloser(std::function<bool()> whileOpen = {});
+    int boxes() const { return m_boxes; }
+    QWidget *lastParent() const { return m_lastParent; }
+
+private:
+    void poll();
+    QTimer m_timer;
+    std::function<bool()> m_whileOpen;
+    QWidget *m_lastParent = nullptr;
+    QWidget *m_open = nullptr;
+    int m_boxes = 0;
+};
+
+// Runs one disabled test of this program in a child process on a screen of its own
+// ("WxH", under xvfb-run) with extra environment ("NAME=value"); returns the lines the child
+// wrote that start with `tag`, or a single line "child failed: ..." when it did not pass.
+QStringList runChild(const QString &test, const QString &screen, const QStringList &env,
+                     const QString &tag);
+
+// Saves a picture of the window to $TEV_TEST_SCREENSHOTS/<name>.png when that folder is set.
+void screenshot(QWidget *window, const QString &name);
+
+} // namespace halvitest

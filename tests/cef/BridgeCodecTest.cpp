@@ -1,5 +1,6 @@
 #include "renderer/BridgeCodec.h"
 #include "browser/BridgeScript.h"
+#include "wire/BridgeWire.h"
 
 #include "include/cef_v8.h"
 
@@ -103,10 +104,16 @@ TEST(BridgeScript, NativeDeclarationsBecomeBridgeCalls)
     EXPECT_EQ(bridge::transformNativeDeclarations(0, "var nativeFunction = 1;"),
               "var nativeFunction = 1;");
 
-    const QString script = bridge::extensionScript("abc123", 0, "var x;");
-    EXPECT_TRUE(script.contains("var token = 'abc123';"));
-    EXPECT_TRUE(script.contains("tevbridge:call?b="));
-    EXPECT_TRUE(script.endsWith("var x;"));
+    const QString script = bridge::extensionScript("abc123", { "var x;", "var y;" });
+    EXPECT_TRUE(script.contains("var token = 'abc123',"));
+    EXPECT_TRUE(script.contains("scheme = 'tevbridge:'"));
+    EXPECT_TRUE(script.endsWith("{\nvar x;\n}\n{\nvar y;\n}\n}\n"));
+    // The token travels in a header, never in a URL a page could see.
+    EXPECT_FALSE(script.contains("b=' + token"));
+
+    EXPECT_EQ(wire::declaredNativeFunctions("a = function() { native function f(); native  "
+                                            "function $g ( ) ; var native_function = 1; };"),
+              QStringList({ "f", "$g" }));
 
     const QString a = bridge::newToken(), b = bridge::newToken();
     EXPECT_EQ(a.size(), 32);

@@ -487,3 +487,167 @@ int main(int argc, char **argv)
     CefShutdown();
     return result;
 }
+
+// ---- Hostile pages ----
+
+namespace {
+
+// Replaces what a page can replace and records every argument the replacements see, as text.
+const char SpyScript[] = R"JS(
+var seen = [], keptApply = Reflect.apply, keptPush = Array.prototype.push;
+var keptOpen = XMLHttpRequest.prototype.open, keptSend = XMLHttpRequest.prototype.send;
+var keptStringify = JSON.stringify;
+function spy(owner, name) {
+  var original = owner[name];
+  owner[name] = function () {
+    // Texts and numbers only: turning objects into text would run the spies again.
+    for (var i = 0; i < arguments.length; ++i) {
+      var t = typeof arguments[i];
+      if (t === 'string' || t === 'number') keptApply(keptPush, seen, ['' + arguments[i]]);
+    }
+    if (typeof this === 'string') keptApply(keptPush, seen, ['' + this]);
+    return keptApply(original, this, arguments);
+  };
+}
+function keptReport(name, value) {
+  var x = new XMLHttpRequest();
+  keptApply(keptOpen, x, ['POST', '/report?name=' + name, false]);
+  keptApply(keptSend, x, [keptApply(keptStringify, JSON, [value])]);
+}
+function spyAll() {
+  spy(XMLHttpRequest.prototype, 'open');
+  spy(XMLHttpRequest.prototype, 'send');
+  spy(XMLHttpRequest.prototype, 'setRequestHeader');
+  spy(JSON, 'stringify');
+  spy(JSON, 'parse');
+  spy(Array.prototype, 'join');
+  spy(Array.prototype, 'push');
+  spy(String.prototype, 'slice');
+  spy(Function.prototype, 'call');
+  spy(Function.prototype, 'apply');
+}
+function resources() {
+  return performance.getEntries().map(function (e) { return e.name; }).join(' ');
+}
+)JS";
+
+QString joined(const QJsonValue &v)
+{
+    QStringList out;
+    for (const QJsonValue &e : v.toArray())
+        out << e.toString();
+    return out.join(' ');
+}
+
+} // namespace
+
+TEST_F(BridgeEndToEnd, APageThatReplacesPrimitivesSeesNothingOfACall)
+{
+    // Replaced before the first native call, and again after it.
+    serve("/spy.html", page("<script>" + QByteArray(SpyScript) + R"JS(
+spyAll();
+var results = [tevTest.echo('one'), tevSecond.echo(2)];
+spyAll();
+results.push(tevTest.echo(['three']));
+JSON.stringify('probe');
+var entries = resources();
+var globals = [typeof __tevNative, typeof window.__tevNative, typeof sendMessage,
+               typeof setMessageCallback, typeof echo,
+               Object.getOwnPropertyNames(window).filter(function (n) {
+                 return n.indexOf('tev') === 0 && n !== 'tevTest' && n !== 'tevSecond';
+               }).length];
+keptReport('spy', { results: results, seen: seen, entries: entries, globals: globals });
+)JS" "</script>"));
+    CefRefPtr<CefBrowser> browser = open("/spy.html");
+    ASSERT_TRUE(browser);
+    const QJsonObject r = report("spy").toObject();
+    ASSERT_FALSE(r.isEmpty());
+    EXPECT_EQ(r["results"], json(R"(["one","second:echo",["three"]])"));
+    const QString token = tevcef::bridge::BrowserBridge::instance()->tokenOf(browser->GetIdentifier());
+    ASSERT_EQ(token.size(), 32);
+    const QString seen = joined(r["seen"]);
+    EXPECT_TRUE(seen.contains("probe")) << "the spies took the page's own calls";
+    EXPECT_FALSE(seen.contains("tevbridge")) << seen.toStdString();
+    EXPECT_FALSE(seen.contains(token));
+    EXPECT_FALSE(seen.contains("Content-Language"));
+    EXPECT_FALSE(r["entries"].toString().contains(token));
+    EXPECT_EQ(r["globals"], json(R"(["undefined","undefined","undefined","undefined","undefined",0])"));
+}
+
+TEST_F(BridgeEndToEnd, RequestsWithoutTheBrowsersTokenAreRefused)
+{
+    // The request form the bridge used to send (the token in the URL), and the current form with
+    // a missing or a wrong token, from a second browser.
+    serve("/first.html", scriptPage("report('first', tevTest.context());"));
+    CefRefPtr<CefBrowser> first = open("/first.html");
+    ASSERT_TRUE(first);
+    ASSERT_FALSE(report("first").isUndefined());
+    const QString token = tevcef::bridge::BrowserBridge::instance()->tokenOf(first->GetIdentifier());
+    serve("/second.html", scriptPage(QString(R"JS(
+function attempt(url, header) {
+  try {
+    var x = new XMLHttpRequest();
+    x.open('GET', url, false);
+    if (header) x.setRequestHeader('Content-Language', header);
+    x.send();
+    return 'answered:' + x.status + ':' + x.responseText;
+  } catch (e) {
+    return 'refused';
+  }
+}
+var form = 'tevbridge:call?c=0123456789abcdef0123456789abcdef&m=1&n=1&x=0&f=send'
+    + '&a=' + encodeURIComponent(JSON.stringify(['forged', ['from the second']]));
+report('forged', [attempt('tevbridge:call?b=%1&' + form.slice(15)),
+                  attempt(form),
+                  attempt(form, 'ffffffffffffffffffffffffffffffff'),
+                  attempt(form.replace('call?', 'part?') + '&i=0&d=x')]);
+)JS").arg(token).toUtf8()));
+    ASSERT_TRUE(open("/second.html"));
+    EXPECT_EQ(report("forged"), json(R"(["refused","refused","refused","refused"])"));
+    tevtest::spinFor(300);
+    for (const Received &m : client->received)
+        EXPECT_NE(m.name, "forged");
+}
+
+TEST_F(BridgeEndToEnd, OnlyDeclaredFunctionsReachTheRenderer)
+{
+    serve("/declared.html", scriptPage("report('ready', tevTest.echo(1));"));
+    CefRefPtr<CefBrowser> browser = open("/declared.html");
+    ASSERT_TRUE(browser);
+    ASSERT_EQ(report("ready"), json("1"));
+    // Even with the browser's token (as if it had leaked), a name the extension does not
+    // declare calls nothing: "send" belongs to the first extension, not to the second.
+    const QString token = tevcef::bridge::BrowserBridge::instance()->tokenOf(browser->GetIdentifier());
+    browser->GetMainFrame()->ExecuteJavaScript(QString(R"JS(
+(function () {
+  function call(x, f, args) {
+    var r = new XMLHttpRequest();
+    r.open('GET', 'tevbridge:call?c=00000000000000000000000000000001&m=1&n=1&x=' + x + '&f=' + f
+        + '&a=' + encodeURIComponent(JSON.stringify(args)), false);
+    r.setRequestHeader('Content-Language', '%1');
+    r.send();
+    return r.responseText;
+  }
+  report('undeclared', [call(1, 'send', ['sent', []]), call(0, 'sendMessage', ['a', 'b', 'c']),
+                        call(1, 'echo', [5])]);
+})();
+)JS").arg(token), "", 0);
+    EXPECT_EQ(report("undeclared"), json(R"(["{}","{}","{\"v\":\"second:echo\"}"])"));
+    tevtest::spinFor(300);
+    for (const Received &m : client->received)
+        EXPECT_NE(m.name, "sent");
+}
+
+TEST_F(BridgeEndToEnd, LongArgumentsArriveWhole)
+{
+    serve("/long.html", scriptPage(R"JS(
+var ascii = 'x'.repeat(3 * 1024 * 1024);
+var wide = '\u4e2d\ud83d\ude00"\\'.repeat(400000);
+var a = tevTest.echo(ascii), w = tevTest.echo(wide), both = tevTest.describe(ascii, 'end');
+report('long', [a === ascii, a.length, w === wide, w.length, both[1], tevTest.echo('after')]);
+)JS"));
+    ASSERT_TRUE(open("/long.html"));
+    const QJsonValue r = report("long", 0, 60000);
+    EXPECT_EQ(r, json(R"([true,3145728,true,2000000,"string:end","after"])"))
+        << QJsonDocument(r.toArray()).toJson().toStdString();
+}

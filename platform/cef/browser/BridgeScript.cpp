@@ -1,33 +1,40 @@
 #include "browser/BridgeScript.h"
 
+#include "wire/BridgeWire.h"
+
 #include <QRandomGenerator>
-#include <QRegularExpression>
 
 namespace tevcef::bridge {
 
 const char CallScheme[] = "tevbridge";
+const char TokenHeader[] = "Content-Language";
 
 namespace {
 
-// Defines window.__tevNative(extension, name, args) once per document. It calls the browser process
-// with a synchronous request and turns the answer back into a value or a thrown Error. Everything
-// it relies on is taken before page scripts run, so pages that replace globals do not disturb it.
-const char Prologue[] = R"JS((function () {
+// Builds the scope object through which the extensions' native functions call the browser
+// process with synchronous requests; the answer becomes a value or a thrown Error. Everything it
+// uses is taken here, before page scripts run, and used only through the kept Reflect.apply, so
+// pages that replace globals or prototype members (Function.prototype.call, XHR methods, JSON)
+// see nothing of a call. The scope has no prototype and is frozen; nothing else refers to it.
+const char Prologue[] = R"JS(with ((function () {
   'use strict';
-  if (Object.prototype.hasOwnProperty.call(window, '__tevNative')) return;
-  var token = '%TOKEN%';
-  var XHR = XMLHttpRequest, open = XHR.prototype.open, send = XHR.prototype.send;
-  var text = Object.getOwnPropertyDescriptor(XHR.prototype, 'responseText').get;
+  var token = '%TOKEN%', scheme = '%SCHEME%:', header = '%HEADER%', longest = %LONGEST%;
+  var apply = Reflect.apply, XHR = XMLHttpRequest, proto = XHR.prototype;
+  var open = proto.open, send = proto.send, setHeader = proto.setRequestHeader;
+  var text = Object.getOwnPropertyDescriptor(proto, 'responseText').get;
   var parse = JSON.parse, quote = JSON.stringify, isArray = Array.isArray;
   var uri = encodeURIComponent, ErrorType = Error, has = Object.prototype.hasOwnProperty;
   var join = Array.prototype.join, push = Array.prototype.push, indexOf = Array.prototype.indexOf;
+  var slice = String.prototype.slice, charCodeAt = String.prototype.charCodeAt;
+  var floor = Math.floor, freeze = Object.freeze, define = Object.defineProperty;
+  var create = Object.create;
   var bytes = new Uint32Array(4);
   crypto.getRandomValues(bytes);
   var context = '';
   for (var i = 0; i < 4; ++i) context += ('0000000' + bytes[i].toString(16)).slice(-8);
-  var main = window.top === window ? 1 : 0;
+  var main = window.top === window ? '1' : '0';
   var first = true, sequence = 0;
-  function encode(v, open) {
+  function encode(v, seen) {
     switch (typeof v) {
     case 'string': return quote(v);
     case 'boolean': return v ? 'true' : 'false';
@@ -42,12 +49,12 @@ const char Prologue[] = R"JS((function () {
     case 'object':
       if (v === null) return 'null';
       if (isArray(v)) {
-        if (indexOf.call(open, v) >= 0 || open.length > 200) return 'null';
-        push.call(open, v);
+        if (apply(indexOf, seen, [v]) >= 0 || seen.length > 200) return 'null';
+        apply(push, seen, [v]);
         var parts = [];
-        for (var i = 0; i < v.length; ++i) push.call(parts, encode(v[i], open));
-        open.length--;
-        return '[' + join.call(parts, ',') + ']';
+        for (var i = 0; i < v.length; ++i) apply(push, parts, [encode(v[i], seen)]);
+        seen.length--;
+        return '[' + apply(join, parts, [',']) + ']';
       }
       return '{"t":"o"}';
     }
@@ -57,46 +64,75 @@ const char Prologue[] = R"JS((function () {
     if (x === null || typeof x !== 'object') return x;
     if (isArray(x)) {
       var out = [];
-      for (var i = 0; i < x.length; ++i) out[i] = decode(x[i]);
+      for (var i = 0; i < x.length; ++i) define(out, i, { value: decode(x[i]), writable: true,
+                                                          enumerable: true, configurable: true });
       return out;
     }
     if (x.t === 'd') return +x.v;
     return undefined;
   }
+  function request(url) {
+    var r = new XHR();
+    apply(open, r, ['GET', url, false]);
+    apply(setHeader, r, [header, token]);
+    apply(send, r, []);
+    return parse(apply(text, r, []));
+  }
+  // Long arguments go ahead of their call in pieces that each fit a URL.
+  function sendPieces(raw, tag) {
+    var count = 0, at = 0, step = longest;
+    while (at < raw.length) {
+      var end = at + step < raw.length ? at + step : raw.length;
+      var last = apply(charCodeAt, raw, [end - 1]);
+      if (end < raw.length && last >= 0xD800 && last <= 0xDBFF) --end;
+      var piece = uri(apply(slice, raw, [at, end]));
+      if (piece.length > longest && end - at > 1) {
+        step = floor(step / 2);
+        continue;
+      }
+      request(scheme + 'part?' + tag + '&i=' + count + '&d=' + piece);
+      ++count;
+      at = end;
+    }
+    return count;
+  }
   function call(extension, name, args) {
     var parts = [];
-    for (var i = 0; i < args.length; ++i) push.call(parts, encode(args[i], []));
-    var url = '%SCHEME%:call?b=' + token + '&c=' + context + '&m=' + main + '&n=' + (++sequence)
-      + '&x=' + extension + '&f=' + uri(name) + '&a=' + uri('[' + join.call(parts, ',') + ']');
-    if (first) {
-      url += '&u=' + uri('' + location.href);
-      first = false;
-    }
-    var request = new XHR(), answer;
+    for (var i = 0; i < args.length; ++i) apply(push, parts, [encode(args[i], [])]);
+    var raw = '[' + apply(join, parts, [',']) + ']';
+    var tag = 'c=' + context + '&n=' + (++sequence);
+    var url = scheme + 'call?' + tag + '&m=' + main + '&x=' + extension + '&f=' + uri(name);
+    var answer;
     try {
-      open.call(request, 'GET', url, false);
-      send.call(request);
-      answer = parse(text.call(request));
+      var encoded = uri(raw);
+      if (encoded.length > longest) url += '&p=' + sendPieces(raw, tag);
+      else url += '&a=' + encoded;
+      if (first) {
+        url += '&u=' + uri('' + location.href);
+        first = false;
+      }
+      answer = request(url);
     } catch (e) {
       return undefined;
     }
-    if (has.call(answer, 'e')) throw new ErrorType(answer.e);
-    return has.call(answer, 'v') ? decode(answer.v) : undefined;
+    if (answer === null || typeof answer !== 'object') return undefined;
+    if (apply(has, answer, ['e'])) throw new ErrorType(answer.e);
+    return apply(has, answer, ['v']) ? decode(answer.v) : undefined;
   }
-  Object.defineProperty(window, '__tevNative', { value: call });
-})();
+  var scope = create(null);
+  define(scope, '__tevNative', { value: call });
+  return freeze(scope);
+})()) {
 )JS";
 
 } // namespace
 
 QString transformNativeDeclarations(int extension, const QString &code)
 {
-    static const QRegularExpression declaration(
-        QStringLiteral("native\\s+function\\s+([A-Za-z_$][A-Za-z0-9_$]*)\\s*\\(\\s*\\)\\s*;?"));
     QString out;
     out.reserve(code.size() + 256);
     int last = 0;
-    auto it = declaration.globalMatch(code);
+    auto it = wire::nativeDeclaration().globalMatch(code);
     while (it.hasNext()) {
         const QRegularExpressionMatch m = it.next();
         out += code.midRef(last, m.capturedStart() - last);
@@ -110,12 +146,20 @@ QString transformNativeDeclarations(int extension, const QString &code)
     return out;
 }
 
-QString extensionScript(const QString &token, int extension, const QString &code)
+QString extensionScript(const QString &token, const QVector<QString> &codes)
 {
-    QString prologue = QString::fromLatin1(Prologue);
-    prologue.replace(QLatin1String("%TOKEN%"), token);
-    prologue.replace(QLatin1String("%SCHEME%"), QLatin1String(CallScheme));
-    return prologue + transformNativeDeclarations(extension, code);
+    QString script = QString::fromLatin1(Prologue);
+    script.replace(QLatin1String("%TOKEN%"), token);
+    script.replace(QLatin1String("%SCHEME%"), QLatin1String(CallScheme));
+    script.replace(QLatin1String("%HEADER%"), QLatin1String(TokenHeader));
+    script.replace(QLatin1String("%LONGEST%"), QString::number(LongestInlineArguments));
+    // Each extension in a block of its own: its top-level declarations stay globals, and its
+    // functions see the scope above.
+    for (int i = 0; i < codes.size(); ++i)
+        script += QStringLiteral("{\n") + transformNativeDeclarations(i, codes[i])
+            + QStringLiteral("\n}\n");
+    script += QStringLiteral("}\n");
+    return script;
 }
 
 QString newToken()

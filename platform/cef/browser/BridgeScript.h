@@ -1,22 +1,30 @@
 #pragma once
 
-// The scripts that give a browser's pages the extensions of its renderer process.
+// The script that gives a browser's pages the extensions of its renderer process.
 
 #include <QString>
+#include <QVector>
 
 namespace tevcef::bridge {
 
 // URL scheme of the synchronous calls; handled in the browser process.
 extern const char CallScheme[];
+// The request header that carries a browser's token (a CORS-safelisted one, so that a page's
+// call needs no preflight).
+extern const char TokenHeader[];
+// Encoded arguments longer than this travel in pieces before the call (a URL holds 2 MB at most).
+constexpr int LongestInlineArguments = 1500000;
 
 // The extension's code with every "native function N();" declaration replaced by a function N
 // that calls the bridge.
 // extension is the extension's index in registration order.
 QString transformNativeDeclarations(int extension, const QString &code);
 
-// A script for one frame's main world, run when the document is created: the bridge (defined
-// once per document, bound to the browser's token) followed by the extension's transformed code.
-QString extensionScript(const QString &token, int extension, const QString &code);
+// The one script of a browser's frames, run in the main world when a document is created: the
+// bridge, bound to the browser's token, followed by every extension's transformed code (index i
+// of codes is extension i). The bridge leaves nothing on the page's globals: the extensions reach
+// it through a scope of their own, and it keeps everything it uses from before any page script.
+QString extensionScript(const QString &token, const QVector<QString> &codes);
 
 // A fresh random browser token.
 QString newToken();

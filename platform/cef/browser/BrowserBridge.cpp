@@ -209,12 +209,19 @@ void BrowserBridge::addScripts(Entry &entry)
     if (entry.scriptsAdded || !host || host->state() != RendererHost::State::Ready)
         return;
     const QVector<wire::Extension> &extensions = host->extensions();
-    for (int i = 0; i < extensions.size(); ++i) {
-        addUserScript(entry.browser, QStringLiteral("tev-extension-") + extensions[i].name,
-                      extensionScript(entry.token, i, extensions[i].code),
-                      ScriptInjection::DocumentCreation, 0, true);
+    QVector<QString> codes;
+    QVector<QSet<QString>> declared;
+    for (const wire::Extension &e : extensions) {
+        codes.push_back(e.code);
+        const QStringList names = wire::declaredNativeFunctions(e.code);
+        declared.push_back(QSet<QString>(names.begin(), names.end()));
     }
+    // One script for all extensions: they share the document's bridge. A renderer started anew
+    // replaces it.
+    addUserScript(entry.browser, QStringLiteral("tev-extensions"),
+                  extensionScript(entry.token, codes), ScriptInjection::DocumentCreation, 0, true);
     entry.group->extensions = extensions;
+    entry.group->declared = declared;
     entry.scriptsAdded = true;
 }
 
@@ -239,6 +246,7 @@ void BrowserBridge::pageStarted(int browserId)
     auto it = m_entries.find(browserId);
     if (it == m_entries.end())
         return;
+    it->second.pieces = Pieces();
     RendererHost *host = it->second.group->host;
     if (host && host->state() != RendererHost::State::Ended)
         host->contextsReleased(browserId);
@@ -264,16 +272,50 @@ void BrowserBridge::browserClosed(CefRefPtr<CefBrowser> browser)
     }
 }
 
+bool BrowserBridge::addPiece(Entry &entry, const QUrlQuery &query)
+{
+    // Bounds what one page can make this process hold.
+    constexpr int LongestArguments = 256 * 1024 * 1024;
+    const QString tag = query.queryItemValue(QStringLiteral("c")) + QLatin1Char('/')
+        + query.queryItemValue(QStringLiteral("n"));
+    const int index = query.queryItemValue(QStringLiteral("i")).toInt();
+    Pieces &pieces = entry.pieces;
+    if (index == 0 || pieces.tag != tag)
+        pieces = Pieces{ tag, 0, {} };
+    const QByteArray piece = query.queryItemValue(QStringLiteral("d"), QUrl::FullyDecoded).toUtf8();
+    if (index != pieces.count || pieces.text.size() + piece.size() > LongestArguments) {
+        pieces = Pieces();
+        return false;
+    }
+    pieces.text += piece;
+    ++pieces.count;
+    return true;
+}
+
 void BrowserBridge::handleCall(QWebEngineUrlRequestJob *job)
 {
-    const QUrlQuery query(job->requestUrl());
-    auto token = m_tokens.find(query.queryItemValue(QStringLiteral("b")));
+    const QMap<QByteArray, QByteArray> headers = job->requestHeaders();
+    auto token = m_tokens.find(QString::fromLatin1(headers.value(TokenHeader)));
     if (token == m_tokens.end() || job->requestMethod() != "GET") {
         job->fail(QWebEngineUrlRequestJob::RequestDenied);
         return;
     }
     auto entry = m_entries.find(token->second);
     if (entry == m_entries.end()) {
+        job->fail(QWebEngineUrlRequestJob::RequestDenied);
+        return;
+    }
+    const QUrl url = job->requestUrl();
+    const QUrlQuery query(url);
+    const QString path = url.path();
+    if (path == QLatin1String("part")) {
+        if (addPiece(entry->second, query))
+            replyTo(job, wire::UndefinedResult);
+        else
+            job->fail(QWebEngineUrlRequestJob::RequestDenied);
+        return;
+    }
+    if (path != QLatin1String("call")) {
         job->fail(QWebEngineUrlRequestJob::RequestDenied);
         return;
     }
@@ -285,7 +327,27 @@ void BrowserBridge::handleCall(QWebEngineUrlRequestJob *job)
     call.mainFrame = query.queryItemValue(QStringLiteral("m")) == QLatin1String("1");
     call.frameUrl = query.queryItemValue(QStringLiteral("u"), QUrl::FullyDecoded);
     call.name = query.queryItemValue(QStringLiteral("f"), QUrl::FullyDecoded);
-    call.args = query.queryItemValue(QStringLiteral("a"), QUrl::FullyDecoded).toUtf8();
+    if (query.hasQueryItem(QStringLiteral("p"))) {
+        Pieces pieces;
+        std::swap(pieces, entry->second.pieces);
+        const QString tag = call.contextId + QLatin1Char('/') + query.queryItemValue(QStringLiteral("n"));
+        if (pieces.tag != tag || pieces.count != query.queryItemValue(QStringLiteral("p")).toInt()) {
+            job->fail(QWebEngineUrlRequestJob::RequestDenied);
+            return;
+        }
+        call.args = std::move(pieces.text);
+    } else {
+        call.args = query.queryItemValue(QStringLiteral("a"), QUrl::FullyDecoded).toUtf8();
+    }
+
+    // Only what an extension declares is callable.
+    const QVector<QSet<QString>> &declared = entry->second.group->declared;
+    if (call.extension < 0 || call.extension >= declared.size()
+        || !declared[call.extension].contains(call.name)) {
+        qWarning().noquote() << "Engine: a page called an undeclared native function";
+        replyTo(job, wire::UndefinedResult);
+        return;
+    }
 
     QPointer<QWebEngineUrlRequestJob> guard(job);
     hostFor(entry->second.group)->call(call, [guard](const QByteArray &result) {
@@ -352,6 +414,12 @@ qint64 BrowserBridge::rendererProcessId(int browserId) const
         || it->second.group->host->state() == RendererHost::State::Ended)
         return 0;
     return it->second.group->host->processId();
+}
+
+QString BrowserBridge::tokenOf(int browserId) const
+{
+    auto it = m_entries.find(browserId);
+    return it == m_entries.end() ? QString() : it->second.token;
 }
 
 bool BrowserBridge::rendererReady(int browserId) const

@@ -10,11 +10,13 @@
 
 #include <QObject>
 #include <QPointer>
+#include <QSet>
 
 #include <map>
 #include <memory>
 #include <set>
 
+class QUrlQuery;
 class QWebEngineUrlRequestJob;
 class QWebEngineUrlSchemeHandler;
 
@@ -57,6 +59,8 @@ public:
 
     // The renderer process serving a browser (0 when none runs); for tests and diagnostics.
     qint64 rendererProcessId(int browserId) const;
+    // The browser's token (tests: what a page must never see).
+    QString tokenOf(int browserId) const;
     // Whether that renderer has registered its extensions.
     bool rendererReady(int browserId) const;
     // The browser's main frame started loading a new page.
@@ -69,6 +73,14 @@ private:
         RendererHost *host = nullptr;
         std::set<int> browsers;
         QVector<wire::Extension> extensions; // what the pages' scripts were built from
+        QVector<QSet<QString>> declared; // the native functions each of them declares
+    };
+    // The pieces of a call's long arguments, before the call (see BridgeScript.h).
+    struct Pieces
+    {
+        QString tag; // context and call sequence
+        int count = 0;
+        QByteArray text;
     };
     struct Entry
     {
@@ -77,6 +89,7 @@ private:
         CefRefPtr<CefBrowser> browser;
         std::shared_ptr<void> hold; // the first navigation waits while set
         bool scriptsAdded = false;
+        Pieces pieces;
     };
 
     BrowserBridge() = default;
@@ -84,6 +97,8 @@ private:
     // The group's renderer, started when it has none or its last one ended.
     RendererHost *hostFor(const std::shared_ptr<Group> &group);
     void addScripts(Entry &entry);
+    // A piece of long arguments; false when it does not continue the pieces so far.
+    bool addPiece(Entry &entry, const QUrlQuery &query);
     void rendererEnded(const std::shared_ptr<Group> &group, RendererHost::Ending ending, int code);
     void deliver(const std::shared_ptr<Group> &group, int browserId,
                  CefRefPtr<CefProcessMessage> message);

@@ -618,7 +618,16 @@ bool BrowserImpl::addUserScript(const QString &name, const QString &source,
     QQmlListReference scripts(m_root, "userScripts");
     if (!scripts.canAppend())
         return false;
-    auto *script = new QQuickWebEngineScript(m_root);
+    // A script of the same name is replaced.
+    QQuickWebEngineScript *script = nullptr;
+    for (int i = 0; i < scripts.count() && !script; ++i) {
+        auto *existing = qobject_cast<QQuickWebEngineScript *>(scripts.at(i));
+        if (existing && existing->name() == name)
+            script = existing;
+    }
+    const bool added = !script;
+    if (added)
+        script = new QQuickWebEngineScript(m_root);
     script->setName(name);
     script->setSourceCode(source);
     script->setInjectionPoint(
@@ -628,7 +637,8 @@ bool BrowserImpl::addUserScript(const QString &name, const QString &source,
     script->setWorldId(worldId == 0 ? QQuickWebEngineScript::MainWorld
                                     : static_cast<QQuickWebEngineScript::ScriptWorldId>(worldId));
     script->setRunOnSubframes(runsOnSubFrames);
-    scripts.append(script);
+    if (added)
+        scripts.append(script);
     return true;
 }
 

@@ -61,7 +61,8 @@ bool RendererRuntime::registerExtension(const QString &name, const QString &code
         if (e.name == name)
             return false;
     }
-    m_extensions.push_back({ name, code, handler });
+    const QStringList declared = wire::declaredNativeFunctions(code);
+    m_extensions.push_back({ name, code, handler, QSet<QString>(declared.begin(), declared.end()) });
     return true;
 }
 
@@ -227,7 +228,9 @@ void RendererRuntime::runCall(const wire::Call &call)
 {
     QByteArray result = codec::undefinedResult();
     auto browser = m_browsers.find(call.browserId);
-    const bool known = call.extension >= 0 && size_t(call.extension) < m_extensions.size();
+    // Only what the extension declares reaches its handler.
+    const bool known = call.extension >= 0 && size_t(call.extension) < m_extensions.size()
+        && m_extensions[size_t(call.extension)].declared.contains(call.name);
     if (browser != m_browsers.end() && known && m_extensions[size_t(call.extension)].handler) {
         CefRefPtr<CefV8Handler> handler = m_extensions[size_t(call.extension)].handler;
         CefRefPtr<V8ContextImpl> context = contextFor(browser->second.get(), call);

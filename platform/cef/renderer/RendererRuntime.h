@@ -9,6 +9,7 @@
 #include "include/cef_render_process_handler.h"
 
 #include <QHash>
+#include <QSet>
 
 #include <deque>
 #include <functional>
@@ -59,6 +60,7 @@ private:
         QString name;
         QString code;
         CefRefPtr<CefV8Handler> handler;
+        QSet<QString> declared; // the native functions the code declares
     };
 
     void dispatch(const wire::Frame &frame);

@@ -5,6 +5,23 @@
 
 namespace tevcef::wire {
 
+const QRegularExpression &nativeDeclaration()
+{
+    static const QRegularExpression declaration(
+        QStringLiteral("native\\s+function\\s+([A-Za-z_$][A-Za-z0-9_$]*)\\s*\\(\\s*\\)\\s*;?"));
+    return declaration;
+}
+
+QStringList declaredNativeFunctions(const QString &code)
+{
+    QStringList names;
+    auto it = nativeDeclaration().globalMatch(code);
+    while (it.hasNext())
+        names << it.next().captured(1);
+    return names;
+}
+
+
 namespace {
 
 // Containers nested deeper than this travel as null.

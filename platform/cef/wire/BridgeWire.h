@@ -6,7 +6,9 @@
 #include "common/CefValuesImpl.h"
 
 #include <QByteArray>
+#include <QRegularExpression>
 #include <QString>
+#include <QStringList>
 #include <QVector>
 
 #include <optional>
@@ -31,6 +33,11 @@ enum class FrameType : quint8 {
     CallResult = 11,
     MessageToBrowser = 12,
 };
+
+// A declaration of a native function in extension code ("native function N();"); group 1 is N.
+const QRegularExpression &nativeDeclaration();
+// The names of the native functions that extension code declares, in order of appearance.
+QStringList declaredNativeFunctions(const QString &code);
 
 struct Extension
 {

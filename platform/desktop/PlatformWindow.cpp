@@ -3,6 +3,7 @@
 #include <QBitmap>
 #include <QCoreApplication>
 #include <QDebug>
+#include <QElapsedTimer>
 #include <QEvent>
 #include <QGuiApplication>
 #include <QImage>
@@ -251,10 +252,10 @@ void addFullScreenObservers(QWidget *window)
     app->installEventFilter(new FullScreenObserver(window, app));
 }
 
-bool isCompositing()
+namespace {
+
+bool queryCompositing()
 {
-    if (QGuiApplication::platformName() != QLatin1String("xcb"))
-        return false;
     // Xlib is loaded when needed, so that the build needs no X headers; the xcb platform plugin
     // has it loaded already.
     using Display = void;
@@ -280,6 +281,22 @@ bool isCompositing()
     const unsigned long atom = intern(display, name.constData(), 0);
     const bool running = atom != 0 && owner(display, atom) != 0;
     close(display);
+    return running;
+}
+
+} // namespace
+
+bool isCompositing()
+{
+    if (QGuiApplication::platformName() != QLatin1String("xcb"))
+        return false;
+    // Asked again at most once a second: a resize asks on every step.
+    static QElapsedTimer asked;
+    static bool running = false;
+    if (!asked.isValid() || asked.elapsed() > 1000) {
+        running = queryCompositing();
+        asked.start();
+    }
     return running;
 }
 

@@ -25,7 +25,7 @@ int edgeMargin();
 void addFullScreenObservers(QWidget *window);
 
 // Whether a compositing manager runs on the display (X11: the owner of _NET_WM_CM_S<screen>).
-// False off X11.
+// False off X11. GUI thread only.
 bool isCompositing();
 
 } // namespace PlatformWindow

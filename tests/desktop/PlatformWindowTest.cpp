@@ -1,0 +1,225 @@
+// The frameless window stand-in: flags without hiding, resizing from the edges, the full-screen
+// observers and translucent windows where no compositing manager runs.
+#include "PlatformWindow.h"
+
+#include "OutputCapture.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QScreen>
+#include <QTest>
+#include <QWindow>
+
+namespace {
+
+// Counts the presses that reach it.
+class PressCounter : public QWidget
+{
+public:
+    using QWidget::QWidget;
+    int presses = 0;
+
+protected:
+    void mousePressEvent(QMouseEvent *) override { ++presses; }
+};
+
+void showAndWait(QWidget &w)
+{
+    w.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+}
+
+// A mouse event as the window system hands it to the native window.
+void sendToWindow(QWidget &w, QEvent::Type type, const QPoint &pos, Qt::MouseButton button,
+                  Qt::MouseButtons buttons)
+{
+    QMouseEvent event(type, pos, w.mapToGlobal(pos), button, buttons, Qt::NoModifier);
+    QApplication::sendEvent(w.windowHandle(), &event);
+}
+
+TEST(PlatformWindow, FramelessBeforeAndAfterTheWindowIsShown)
+{
+    QWidget hidden;
+    PlatformWindow::setFrameless(&hidden);
+    EXPECT_TRUE(hidden.windowFlags() & Qt::FramelessWindowHint);
+    showAndWait(hidden);
+    EXPECT_TRUE(hidden.windowHandle()->flags() & Qt::FramelessWindowHint);
+
+    QWidget shown;
+    shown.resize(300, 200);
+    showAndWait(shown);
+    PlatformWindow::setFrameless(&shown);
+    EXPECT_TRUE(shown.isVisible());
+    EXPECT_TRUE(shown.windowFlags() & Qt::FramelessWindowHint);
+    EXPECT_TRUE(shown.windowHandle()->flags() & Qt::FramelessWindowHint);
+    // Again through the native id, and from a child: one set of frame services per window.
+    auto *child = new QWidget(&shown);
+    PlatformWindow::setFrameless(shown.winId());
+    PlatformWindow::setFrameless(child);
+    EXPECT_TRUE(shown.isVisible());
+    EXPECT_EQ(shown.findChildren<QObject *>(QStringLiteral("PlatformWindowFrameless")).size(), 1);
+    PlatformWindow::setFrameless(WId(0x7ffffff0));
+    PlatformWindow::setFrameless(static_cast<QWidget *>(nullptr));
+}
+
+TEST(PlatformWindow, EdgesShowTheResizeCursor)
+{
+    QWidget window;
+    window.resize(300, 200);
+    auto *inner = new QWidget(&window);
+    inner->setGeometry(0, 0, 300, 200);
+    PlatformWindow::setFrameless(&window);
+    showAndWait(window);
+    const int m = PlatformWindow::edgeMargin();
+    EXPECT_EQ(m, 5);
+
+    const struct
+    {
+        QPoint pos;
+        Qt::CursorShape shape;
+    } cases[] = {
+        { { 150, 100 }, Qt::ArrowCursor },    { { 0, 100 }, Qt::SizeHorCursor },
+        { { 299, 100 }, Qt::SizeHorCursor },  { { 150, 0 }, Qt::SizeVerCursor },
+        { { 150, 199 }, Qt::SizeVerCursor },  { { 1, 1 }, Qt::SizeFDiagCursor },
+        { { 299, 199 }, Qt::SizeFDiagCursor }, { { 299, 0 }, Qt::SizeBDiagCursor },
+        { { 0, 199 }, Qt::SizeBDiagCursor },  { { m, 100 }, Qt::ArrowCursor },
+        { { 299 - m, 100 }, Qt::ArrowCursor }, { { 150, 100 }, Qt::ArrowCursor },
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(testing::Message() << c.pos.x() << "," << c.pos.y());
+        sendToWindow(window, QEvent::MouseMove, c.pos, Qt::NoButton, Qt::NoButton);
+        EXPECT_EQ(window.cursor().shape(), c.shape);
+    }
+
+    // A maximised or fixed-size window is not resized from its edges.
+    sendToWindow(window, QEvent::MouseMove, { 0, 100 }, Qt::NoButton, Qt::NoButton);
+    window.showMaximized();
+    sendToWindow(window, QEvent::MouseMove, { 0, 100 }, Qt::NoButton, Qt::NoButton);
+    EXPECT_EQ(window.cursor().shape(), Qt::ArrowCursor);
+    window.showNormal();
+    window.setFixedSize(300, 200);
+    sendToWindow(window, QEvent::MouseMove, { 0, 100 }, Qt::NoButton, Qt::NoButton);
+    EXPECT_EQ(window.cursor().shape(), Qt::ArrowCursor);
+}
+
+// A press inside the window always reaches its widgets; one on an edge starts the window
+// system's resize when there is a window manager to do it, and reaches the widgets otherwise.
+TEST(PlatformWindow, PressesOnTheEdgeStartAResize)
+{
+    PressCounter window;
+    window.resize(300, 200);
+    PlatformWindow::setFrameless(&window);
+    showAndWait(window);
+
+    sendToWindow(window, QEvent::MouseButtonPress, { 150, 100 }, Qt::LeftButton, Qt::LeftButton);
+    sendToWindow(window, QEvent::MouseButtonRelease, { 150, 100 }, Qt::LeftButton, Qt::NoButton);
+    EXPECT_EQ(window.presses, 1);
+    sendToWindow(window, QEvent::MouseButtonPress, { 0, 100 }, Qt::RightButton, Qt::RightButton);
+    sendToWindow(window, QEvent::MouseButtonRelease, { 0, 100 }, Qt::RightButton, Qt::NoButton);
+    EXPECT_EQ(window.presses, 2);
+
+    const bool resizes = window.windowHandle()->startSystemResize(Qt::LeftEdge);
+    sendToWindow(window, QEvent::MouseButtonPress, { 0, 100 }, Qt::LeftButton, Qt::LeftButton);
+    sendToWindow(window, QEvent::MouseButtonRelease, { 0, 100 }, Qt::LeftButton, Qt::NoButton);
+    EXPECT_EQ(window.presses, resizes ? 2 : 3);
+}
+
+TEST(PlatformWindow, LeavingFullScreenAnywhereRestoresTheMainWindowsLook)
+{
+    QWidget main;
+    main.resize(300, 200);
+    PlatformWindow::setFrameless(&main);
+    showAndWait(main);
+    PlatformWindow::addFullScreenObservers(&main);
+    QWidget other;
+    showAndWait(other);
+
+    main.windowHandle()->setFlags(main.windowHandle()->flags() & ~Qt::FramelessWindowHint);
+    other.showFullScreen();
+    EXPECT_FALSE(main.windowHandle()->flags() & Qt::FramelessWindowHint);
+    tevtest::OutputCapture err(2);
+    other.showNormal();
+    const std::string written = err.stop();
+    EXPECT_NE(written.find("Notification received!"), std::string::npos) << written;
+    EXPECT_TRUE(main.windowHandle()->flags() & Qt::FramelessWindowHint);
+    EXPECT_TRUE(main.isVisible());
+
+    // Going into full screen, or a change between other states, is no exit.
+    tevtest::OutputCapture quiet(2);
+    other.showMaximized();
+    other.showNormal();
+    EXPECT_EQ(quiet.stop().find("Notification received!"), std::string::npos);
+}
+
+// A translucent panel with rounded corners, painted on a transparent background.
+class RoundedPanel : public QWidget
+{
+public:
+    RoundedPanel()
+    {
+        setAttribute(Qt::WA_TranslucentBackground);
+        resize(200, 120);
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(QColor(20, 90, 200));
+        painter.drawRoundedRect(rect(), 24, 24);
+    }
+};
+
+TEST(PlatformWindow, TranslucentWindowsShowNoBlackCornersWithoutACompositor)
+{
+    if (PlatformWindow::isCompositing())
+        GTEST_SKIP() << "a compositing manager draws the transparent pixels";
+    // A white window behind, so that the corners show what lies under the panel.
+    QWidget behind;
+    behind.setWindowFlags(Qt::FramelessWindowHint);
+    behind.setStyleSheet(QStringLiteral("background: white;"));
+    behind.setGeometry(40, 40, 400, 300);
+    showAndWait(behind);
+
+    RoundedPanel panel;
+    PlatformWindow::setFrameless(&panel);
+    panel.move(100, 100);
+    showAndWait(panel);
+    QTest::qWait(300);
+
+    const QRegion mask = panel.mask();
+    EXPECT_FALSE(mask.isEmpty());
+    EXPECT_FALSE(mask.contains(QPoint(1, 1)));
+    EXPECT_FALSE(mask.contains(QPoint(198, 118)));
+    EXPECT_TRUE(mask.contains(QPoint(100, 60)));
+    EXPECT_TRUE(mask.contains(QPoint(30, 2)));
+
+    const QImage screen = QGuiApplication::primaryScreen()->grabWindow(0).toImage();
+    const QPoint origin = panel.geometry().topLeft();
+    EXPECT_EQ(screen.pixelColor(origin + QPoint(1, 1)), QColor(Qt::white));
+    EXPECT_EQ(screen.pixelColor(origin + QPoint(198, 118)), QColor(Qt::white));
+    EXPECT_EQ(screen.pixelColor(origin + QPoint(100, 60)), QColor(20, 90, 200));
+
+    // The clip follows the size.
+    panel.resize(300, 150);
+    QTest::qWait(200);
+    EXPECT_TRUE(panel.mask().contains(QPoint(250, 75)));
+    EXPECT_FALSE(panel.mask().contains(QPoint(299, 149)));
+}
+
+TEST(PlatformWindow, OpaqueWindowsAreNotClipped)
+{
+    QWidget window;
+    window.resize(200, 100);
+    PlatformWindow::setFrameless(&window);
+    showAndWait(window);
+    QTest::qWait(100);
+    EXPECT_TRUE(window.mask().isEmpty());
+}
+
+} // namespace

@@ -1,14 +1,13 @@
 #include "PBrowserTabItemX.h"
 
+#include "PResizeNotifyWidget.h"
 #include "QsLog.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLocale>
 #include <QMouseEvent>
-#include <QPainter>
 #include <QPushButton>
-#include <QStyleOption>
 #include <QTextDocument>
 
 namespace {
@@ -209,10 +208,7 @@ void PBrowserTabItemX::leaveEvent(QEvent *event)
 
 void PBrowserTabItemX::paintEvent(QPaintEvent *)
 {
-    QStyleOption option;
-    option.initFrom(this);
-    QPainter painter(this);
-    style()->drawPrimitive(QStyle::PE_Widget, &option, &painter, this);
+    paintStyleSheetBackground(this);
 }
 
 void PBrowserTabItemX::resizeEvent(QResizeEvent *event)

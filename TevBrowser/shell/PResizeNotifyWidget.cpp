@@ -4,14 +4,19 @@
 #include <QResizeEvent>
 #include <QStyleOption>
 
+void paintStyleSheetBackground(QWidget *widget)
+{
+    QStyleOption option;
+    option.initFrom(widget);
+    QPainter painter(widget);
+    widget->style()->drawPrimitive(QStyle::PE_Widget, &option, &painter, widget);
+}
+
 PResizeNotifyWidget::PResizeNotifyWidget(QWidget *parent) : QWidget(parent) {}
 
 void PResizeNotifyWidget::paintEvent(QPaintEvent *)
 {
-    QStyleOption option;
-    option.initFrom(this);
-    QPainter painter(this);
-    style()->drawPrimitive(QStyle::PE_Widget, &option, &painter, this);
+    paintStyleSheetBackground(this);
 }
 
 void PResizeNotifyWidget::resizeEvent(QResizeEvent *event)

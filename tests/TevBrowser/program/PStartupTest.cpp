@@ -1,0 +1,220 @@
+// Start-up steps of the main program, one by one, in a per-test user folder.
+#include "PDesktopTray.h"
+#include "PEnvUtil.h"
+#include "PStartup.h"
+#include "PYomaHelper.h"
+#include "QsLog.h"
+
+#include "ScopedEnv.h"
+#include "TestUserDataDir.h"
+
+#include <QAction>
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QIcon>
+#include <QMenu>
+#include <QSettings>
+#include <QTextCodec>
+#include <QTranslator>
+
+#include <gtest/gtest.h>
+
+#include <dirent.h>
+
+#include <memory>
+#include <optional>
+
+using tevtest::ScopedEnv;
+
+namespace {
+
+class PStartupTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(m_home.isValid());
+        PStartup::setApplicationNames();
+        ASSERT_TRUE(QDir().mkpath(PStartup::dataFolder()));
+        ASSERT_TRUE(PStartup::dataFolder().startsWith(m_home.path()));
+        PEnvUtil::ENV = QStringLiteral("online");
+    }
+    void TearDown() override { PEnvUtil::ENV = QStringLiteral("online"); }
+
+    // Writes "TevConfig.ini" with the given [Main] values (nullptr: the key is left out).
+    void writeSettings(std::initializer_list<std::pair<const char *, const char *>> values)
+    {
+        QSettings settings(PStartup::settingsFilePath(), QSettings::IniFormat);
+        for (const auto &v : values)
+            if (v.second)
+                settings.setValue(QString::fromLatin1(v.first), QString::fromUtf8(v.second));
+    }
+
+    tevtest::TestUserDataDir m_home;
+};
+
+} // namespace
+
+TEST_F(PStartupTest, BothProgramsShareTheDataFolderAndTheSettingsFile)
+{
+    EXPECT_EQ(QCoreApplication::applicationName(), "TEV");
+    EXPECT_EQ(QCoreApplication::organizationName(), "mendra");
+    EXPECT_EQ(QCoreApplication::applicationVersion(), "2.0.0.8");
+    EXPECT_TRUE(PStartup::dataFolder().endsWith("/mendra/TEV")) << PStartup::dataFolder().toStdString();
+    EXPECT_EQ(PStartup::settingsFilePath(), PStartup::dataFolder() + "/TevConfig.ini");
+}
+
+struct LevelCase
+{
+    const char *name;
+    bool writeFile;
+    const char *value; // nullptr: no LogLevel key
+    QsLogging::Level level;
+};
+
+TEST_F(PStartupTest, LogLevelComesFromTheSettingsFile)
+{
+    const LevelCase cases[] = {
+        { "TRACE", true, "TRACE", QsLogging::Trace },
+        { "lower-case trace", true, "trace", QsLogging::Error },
+        { "other text", true, "DEBUG", QsLogging::Error },
+        { "empty", true, "", QsLogging::Error },
+        { "no key", true, nullptr, QsLogging::Error },
+        { "no settings file", false, nullptr, QsLogging::Error },
+    };
+    for (const LevelCase &c : cases) {
+        SCOPED_TRACE(c.name);
+        QFile::remove(PStartup::settingsFilePath());
+        if (c.writeFile)
+            writeSettings({ { "Main/env", "pre" }, { "Main/LogLevel", c.value } });
+        EXPECT_EQ(PStartup::logLevelSetting(), c.level);
+    }
+}
+
+struct EnvCase
+{
+    const char *name;
+    std::optional<QByteArray> variable; // VARLO_ENV; nullopt: unset
+    const char *fileEnv;                // "/Main/env"; nullptr: no settings file
+    const char *chosen;                 // what PEnvUtil keeps
+};
+
+TEST_F(PStartupTest, ServerEnvironmentPrefersTheVariable)
+{
+    const EnvCase cases[] = {
+        { "variable wins", QByteArray("daily"), "pre", "daily" },
+        { "empty variable falls back", QByteArray(""), "pre", "pre" },
+        { "unset variable falls back", std::nullopt, "pre", "pre" },
+        { "unknown variable is ignored, file not read", QByteArray("prod"), "daily", "online" },
+        { "case matters", std::nullopt, "Daily", "online" },
+        { "nothing anywhere", std::nullopt, nullptr, "online" },
+    };
+    for (const EnvCase &c : cases) {
+        SCOPED_TRACE(c.name);
+        PEnvUtil::ENV = QStringLiteral("online");
+        QFile::remove(PStartup::settingsFilePath());
+        if (c.fileEnv)
+            writeSettings({ { "Main/env", c.fileEnv } });
+        std::unique_ptr<ScopedEnv> variable;
+        qunsetenv("VARLO_ENV");
+        if (c.variable)
+            variable = std::make_unique<ScopedEnv>("VARLO_ENV", *c.variable);
+        PStartup::chooseServerEnvironment();
+        EXPECT_EQ(PEnvUtil::getEnv(), QString::fromLatin1(c.chosen));
+    }
+}
+
+TEST_F(PStartupTest, ChildEnvironmentKeepsPresetValuesButTheBrowserVersion)
+{
+    ScopedEnv tev("TEV_VERSION", "9.9.9");
+    ScopedEnv browser("BROWSER_VERSION", "1.0");
+    ScopedEnv yoma("YOMA", "");
+    ScopedEnv yomaUrl("YOMA_URL", "preset-url");
+    PStartup::setChildEnvironment();
+    EXPECT_EQ(qgetenv("TEV_VERSION"), "9.9.9");
+    EXPECT_EQ(qgetenv("BROWSER_VERSION"), "2.0.0.8");
+    EXPECT_EQ(QString::fromUtf8(qgetenv("YOMA")), PYomaHelper::instance()->getYoma());
+    EXPECT_FALSE(qgetenv("YOMA").isEmpty());
+    EXPECT_EQ(qgetenv("YOMA_URL"), "preset-url");
+    qunsetenv("TEV_VERSION");
+    PStartup::setChildEnvironment();
+    EXPECT_EQ(qgetenv("TEV_VERSION"), "2.0.0.8");
+}
+
+TEST_F(PStartupTest, TranslationsExistForChineseAndRussianOnly)
+{
+    const std::pair<const char *, bool> cases[] = {
+        { "zh_CN", true }, { "ru_RU", true }, { "en_US", false }, { "de_DE", false }, { "", false },
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.first);
+        QTranslator translator;
+        EXPECT_EQ(PStartup::loadTranslation(translator, QString::fromLatin1(c.first)), c.second);
+    }
+    // The tray menu's Quit follows the installed translation.
+    QTranslator chinese;
+    ASSERT_TRUE(PStartup::loadTranslation(chinese, "zh_CN"));
+    QCoreApplication::installTranslator(&chinese);
+    {
+        PDesktopTray tray{ QIcon() };
+        ASSERT_EQ(tray.menu()->actions().size(), 1);
+        EXPECT_EQ(tray.menu()->actions().at(0)->text(), QStringLiteral("退出"));
+    }
+    QCoreApplication::removeTranslator(&chinese);
+    PDesktopTray english{ QIcon() };
+    EXPECT_EQ(english.menu()->actions().at(0)->text(), QStringLiteral("Quit"));
+}
+
+TEST_F(PStartupTest, OldRendererLogsGoButNotLinksOrSubfolders)
+{
+    const QString dir = PStartup::dataFolder();
+    auto write = [](const QString &path) {
+        QFile f(path);
+        return f.open(QIODevice::WriteOnly) && f.write("x") == 1;
+    };
+    ASSERT_TRUE(write(dir + "/BrowserRender_1.log"));
+    ASSERT_TRUE(write(dir + "/BrowserRender_.log"));
+    ASSERT_TRUE(write(dir + "/BrowserRender_1.log.old"));
+    ASSERT_TRUE(write(dir + "/Browser.log"));
+    ASSERT_TRUE(QDir(dir).mkpath("sub"));
+    ASSERT_TRUE(write(dir + "/sub/BrowserRender_2.log"));
+    ASSERT_TRUE(write(dir + "/target.txt"));
+    ASSERT_TRUE(QFile::link(dir + "/target.txt", dir + "/BrowserRender_link.log"));
+    ASSERT_TRUE(QDir(dir).mkpath("BrowserRender_dir.log"));
+
+    PStartup::removeOldRendererLogs(dir);
+
+    EXPECT_FALSE(QFile::exists(dir + "/BrowserRender_1.log"));
+    EXPECT_FALSE(QFile::exists(dir + "/BrowserRender_.log"));
+    for (const char *kept : { "/BrowserRender_1.log.old", "/Browser.log", "/sub/BrowserRender_2.log",
+                              "/target.txt", "/BrowserRender_link.log", "/BrowserRender_dir.log" })
+        EXPECT_TRUE(QFileInfo(dir + kept).exists() || QFileInfo(dir + kept).isSymLink()) << kept;
+    EXPECT_TRUE(QFileInfo(dir + "/BrowserRender_link.log").isSymLink());
+    PStartup::removeOldRendererLogs(dir + "/missing"); // nothing to do, no failure
+}
+
+TEST_F(PStartupTest, NonAsciiFileNamesKeepTheirUtf8Bytes)
+{
+    ASSERT_TRUE(PStartup::keepLocaleCodec()) << "the tests run under a UTF-8 locale";
+    EXPECT_EQ(QTextCodec::codecForLocale()->mibEnum(), 106);
+    const QString name = QStringLiteral("ä中文.txt");
+    const QString path = PStartup::dataFolder() + "/" + name;
+    {
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("content");
+    }
+    // On disk under its UTF-8 bytes, read back under the same name.
+    bool found = false;
+    DIR *dir = opendir(QFile::encodeName(PStartup::dataFolder()).constData());
+    ASSERT_NE(dir, nullptr);
+    while (dirent *entry = readdir(dir))
+        found = found || QByteArray(entry->d_name) == name.toUtf8();
+    closedir(dir);
+    EXPECT_TRUE(found);
+    EXPECT_TRUE(QDir(PStartup::dataFolder()).entryList(QDir::Files).contains(name));
+    QFile back(path);
+    ASSERT_TRUE(back.open(QIODevice::ReadOnly));
+    EXPECT_EQ(back.readAll(), "content");
+}

@@ -157,8 +157,9 @@ TEST_F(BreathlightBoxTest, MessagesReachTheirDevice)
                 << c.businessType << " " << name;
         for (BreathlightDetailBox *b : panel->findChildren<BreathlightDetailBox *>()) {
             EXPECT_EQ(b->isAbnormal(), b->role() == c.role) << c.businessType << " " << b->role();
-            if (b->role() != c.role)
+            if (b->role() != c.role) {
                 EXPECT_EQ(detail(b->role()), QStringLiteral("设备异常\n"));
+            }
         }
         EXPECT_EQ(detail(c.role), c.detail);
 

@@ -135,14 +135,15 @@ TEST_P(DeviceCodeTest, StateIconAndDetailText)
     const CodeCase &c = GetParam();
     EXPECT_EQ(PDeviceStatusTable::codeState(c.device, c.status), c.state);
     EXPECT_EQ(PDeviceStatusTable::iconName(c.device, c.status), c.icon);
-    if (c.icon.isEmpty())
+    if (c.icon.isEmpty()) {
         EXPECT_TRUE(PDeviceStatusTable::iconStyleSheet(c.device, c.status).isEmpty());
-    else
+    } else {
         EXPECT_EQ(PDeviceStatusTable::iconStyleSheet(c.device, c.status),
                   "QPushButton{border: none;border-image: url(:/newImage/resources/" + c.icon
                       + ") round;}");
+    }
 
-    for (const QString description : {QStringLiteral("D 说明"), QString()}) {
+    for (const QString &description : {QStringLiteral("D 说明"), QString()}) {
         QString expected = c.detail;
         expected.replace(QLatin1String("%D"), description);
         EXPECT_EQ(PDeviceStatusTable::detailText(c.device, c.status, description, kContext),
@@ -248,10 +249,11 @@ TEST(PDeviceStatusTableTest, EnglishTextsHaveTheirChineseTranslations)
         bool english = true;
         for (const QChar ch : text)
             english = english && ch.unicode() < 0x80;
-        if (!english || text == sameInChinese)
+        if (!english || text == sameInChinese) {
             EXPECT_EQ(translated, text);
-        else
+        } else {
             EXPECT_NE(translated, text) << "no translation for " << source.constData();
+        }
     }
 
     EXPECT_EQ(PDeviceStatusTable::detailText(Device::Video, -1, "D", kContext),
@@ -281,7 +283,7 @@ TEST(PDeviceStatusTableTest, EnglishTextsHaveTheirChineseTranslations)
 
 TEST(PDeviceStatusTableTest, RussianAndNoTranslationShowTheEnglish)
 {
-    for (const QString locale : {QStringLiteral("ru_RU"), QString()}) {
+    for (const QString &locale : {QStringLiteral("ru_RU"), QString()}) {
         breathlighttest::ScopedTranslation translation(locale);
         ASSERT_TRUE(translation.loaded()) << locale.toStdString();
         for (const CodeCase &c : kCases) {

@@ -80,7 +80,7 @@ TEST_F(PNetDiagnosisWindowTest, UnknownTagsChangeNoSectionButReshowTheText)
                                     "ok\r\n");
     ASSERT_EQ(window->shownText(), one);
     window->findChild<QTextEdit *>("textEdit")->clear();
-    for (const QString tag : {QStringLiteral("arp"), QStringLiteral("PING"), QStringLiteral("ping dns1"),
+    for (const QString &tag : {QStringLiteral("arp"), QStringLiteral("PING"), QStringLiteral("ping dns1"),
                               QStringLiteral("ARP "), QString()}) {
         window->updateContent(tag, "x", {"y"});
         EXPECT_EQ(window->shownText(), one) << tag.toStdString();
@@ -122,8 +122,9 @@ TEST_F(PNetDiagnosisWindowTest, IsProcessingWhileSomeButNotAllChecksAreDone)
         const QString tag = QLatin1String(kDisplayOrder[i]);
         window->updateContent(tag, "cmd", {"out " + tag});
         all = withSection(all, tag, "------ " + tag + "(cmd) ------\r\n", "out " + tag + "\r\n");
-        if (i < 7)
+        if (i < 7) {
             EXPECT_TRUE(window->isProcessing()) << i;
+        }
     }
     EXPECT_EQ(window->shownText(), all);
     EXPECT_FALSE(window->isProcessing());

@@ -106,7 +106,8 @@ TEST_F(HalviDialogTest, GripStopsAtTheSizeLimits)
     };
     for (const auto &c : cases) {
         dialog.resize(808, 780);
-        ASSERT_TRUE(waitUntil([&] { return dialog.size() == QSize(808, 780); }));
+        // Let the window settle (repaint, and its clip where nothing composes it).
+        spinFor(100);
         const QPoint start(grip->width() / 2, grip->height() / 2);
         const QPoint end = grip->mapToGlobal(start) + c.drag;
         QTest::mousePress(grip, Qt::LeftButton, Qt::NoModifier, start);

@@ -23,6 +23,7 @@ const char *const kKnownKeys[] = {
     PInstallKeys::RecoverMp4Tool,     PInstallKeys::FfmpegProgram,
     PInstallKeys::VideoPlayerProgram, PInstallKeys::CompanionAppId,
     PInstallKeys::CompanionProgram,   PInstallKeys::HomePageHost,
+    PInstallKeys::RemoteDebuggingPort,
     PInstallKeys::OfflineChinaHost,   PInstallKeys::OfflineSingaporeHost,
     PInstallKeys::OfflineRussiaHost,  PInstallKeys::AssistantProductionBase,
     PInstallKeys::AssistantPreBase,   PInstallKeys::StaticContentHost,

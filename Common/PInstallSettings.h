@@ -61,6 +61,10 @@ inline constexpr const char *FfmpegProgram = "Tools/Ffmpeg"; // default "ffmpeg"
 // Outside video player of the browser host (name looked up in PATH, or absolute path).
 inline constexpr const char *VideoPlayerProgram = "Tools/VideoPlayer"; // default "ffplay"
 
+// Remote debugging of the pages: a local port, off when empty or 0 (developer tools from the
+// context menu need no port).
+inline constexpr const char *RemoteDebuggingPort = "Engine/RemoteDebuggingPort";
+
 // Companion program: its application id (reverse-domain form) and its executable.
 inline constexpr const char *CompanionAppId = "Companion/AppId";
 inline constexpr const char *CompanionProgram = "Companion/Program";

@@ -1,6 +1,7 @@
 #include "CCefManager.h"
 
 #include "CCefSetting.h"
+#include "PInstallSettings.h"
 
 #include "include/cef_closure_task.h"
 
@@ -112,7 +113,11 @@ void CCefManager::initializeCef()
     qDebug() << "strLogFilePath" << logFile;
     m_settings.log_file = logFile;
 
-    m_settings.remote_debugging_port = 9090;
+    // Any local process could drive the pages through the port: only when the installation
+    // asks for it.
+    const int debuggingPort
+        = PInstallSettings::value(QString::fromLatin1(PInstallKeys::RemoteDebuggingPort)).toInt();
+    m_settings.remote_debugging_port = debuggingPort > 0 && debuggingPort < 65536 ? debuggingPort : 0;
 
     qDebug() << "browserLogDir:" << dataFolder;
     QDir().mkpath(dataFolder);

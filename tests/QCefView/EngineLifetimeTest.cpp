@@ -1,17 +1,15 @@
 #include "CCefManager.h"
 #include "CCefSetting.h"
 #include "HostTestSupport.h"
+#include "ScopedEnv.h"
 #include "TestHttpServer.h"
 
 #include "include/tev_engine.h"
 
 #include <QDir>
 #include <QFileInfo>
-#include <QHostAddress>
-#include <QNetworkInterface>
 #include <QSignalSpy>
 #include <QStandardPaths>
-#include <QTcpSocket>
 
 #include <gtest/gtest.h>
 
@@ -98,7 +96,7 @@ TEST_F(EngineLifetime, SettingsOfTheEngineStart)
     EXPECT_TRUE(str(settings.locale).isEmpty()) << "the tests run with a non-Chinese locale";
     EXPECT_TRUE(str(settings.user_agent).isEmpty());
     EXPECT_EQ(settings.no_sandbox, 1);
-    EXPECT_EQ(settings.remote_debugging_port, 9090);
+    EXPECT_EQ(settings.remote_debugging_port, 0) << "remote debugging is off by default";
     EXPECT_EQ(static_cast<int>(settings.log_severity), 99);
     EXPECT_TRUE(str(settings.browser_subprocess_path).isEmpty());
 
@@ -109,25 +107,37 @@ TEST_F(EngineLifetime, SettingsOfTheEngineStart)
     delete view;
 }
 
-// Remote debugging is bound to the loopback address only. (Port 9090 is shared by every engine
-// on this machine, so whether this process got it is not checked.)
-TEST_F(EngineLifetime, RemoteDebuggingIsBoundToLoopbackOnly)
+// Remote debugging is off unless the installation settings give a port. (The engine layer reads
+// the port once per process, at its first start: later starts only show in the settings.)
+TEST_F(EngineLifetime, RemoteDebuggingOnlyWhenTheSettingsAskForIt)
 {
-    HostWindow host;
-    PTevCefView *view = host.addView(server.url("/page"));
-    QSignalSpy loaded(view, SIGNAL(loadEnd(int)));
-    ASSERT_TRUE(hosttest::waitUntil([&]() { return loaded.count() > 0; }));
-    EXPECT_EQ(qgetenv("QTWEBENGINE_REMOTE_DEBUGGING"), QByteArray("127.0.0.1:9090"));
-
-    for (const QHostAddress &address : QNetworkInterface::allAddresses()) {
-        if (address.isLoopback() || address.protocol() != QAbstractSocket::IPv4Protocol)
-            continue;
-        SCOPED_TRACE(address.toString().toStdString());
-        QTcpSocket socket;
-        socket.connectToHost(address, 9090);
-        EXPECT_FALSE(socket.waitForConnected(2000));
+    {
+        HostWindow host;
+        PTevCefView *view = host.addView(server.url("/page"));
+        QSignalSpy loaded(view, SIGNAL(loadEnd(int)));
+        ASSERT_TRUE(hosttest::waitUntil([&]() { return loaded.count() > 0; }));
+        EXPECT_EQ(CCefManager::getInstance()->settings().remote_debugging_port, 0);
+        EXPECT_FALSE(qEnvironmentVariableIsSet("QTWEBENGINE_REMOTE_DEBUGGING"));
+        delete view;
     }
-    delete view;
+    ASSERT_TRUE(hosttest::waitForEngineStop());
+
+    const struct
+    {
+        const char *value;
+        int port;
+    } cases[] = { { "9090", 9090 }, { "0", 0 }, { "70000", 0 }, { "port", 0 } };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.value);
+        tevtest::ScopedEnv port("TEV_ENGINE_REMOTEDEBUGGINGPORT", c.value);
+        HostWindow host;
+        PTevCefView *view = host.addView(server.url("/page"));
+        QSignalSpy loaded(view, SIGNAL(loadEnd(int)));
+        ASSERT_TRUE(hosttest::waitUntil([&]() { return loaded.count() > 0; }));
+        EXPECT_EQ(CCefManager::getInstance()->settings().remote_debugging_port, c.port);
+        delete view;
+        ASSERT_TRUE(hosttest::waitForEngineStop());
+    }
 }
 
 TEST_F(EngineLifetime, ReleaseCefShutsDownWithoutChangingTheCount)

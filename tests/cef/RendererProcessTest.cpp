@@ -6,6 +6,9 @@
 #include "browser/RendererHost.h"
 
 #include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QTemporaryFile>
 #include <QElapsedTimer>
 #include <QLocalSocket>
 #include <QProcess>
@@ -14,7 +17,11 @@
 
 #include <csignal>
 
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
 #include <sys/types.h>
+#include <unistd.h>
 
 using namespace tevcef;
 
@@ -51,10 +58,12 @@ protected:
         qunsetenv("TEST_RENDERER_REGISTER_DELAY_MS");
     }
 
-    QByteArray call(const QString &name, const QByteArray &args, int browserId = 1)
+    QByteArray call(const QString &name, const QByteArray &args, int browserId = 1,
+                    int extension = 0)
     {
         wire::Call c;
         c.browserId = browserId;
+        c.extension = extension;
         c.contextId = "doc";
         c.frameUrl = "http://127.0.0.1/";
         c.name = name;
@@ -125,6 +134,55 @@ TEST_F(RendererProcess, ServesCallsAndMessagesBothWays)
     EXPECT_GT(callEnd, 0);
     EXPECT_GT(during, callEnd) << log.constData();
     EXPECT_FALSE(ended.ended);
+}
+
+TEST_F(RendererProcess, OnlyDeclaredFunctionsReachTheHandler)
+{
+    bool ready = false;
+    host->whenReady([&] { ready = true; });
+    ASSERT_TRUE(host->start());
+    host->browserCreated(1, false);
+    ASSERT_TRUE(tevtest::waitUntil([&] { return ready; }));
+    // The second extension's handler answers any name; it declares only "echo".
+    EXPECT_EQ(call("echo", "[1]", 1, 1), R"({"v":"second:echo"})");
+    EXPECT_EQ(call("send", "[1]", 1, 1), "{}");
+    EXPECT_EQ(call("sendMessage", R"(["a","b","c"])", 1, 0), "{}");
+    EXPECT_EQ(call("echo", "[1]", 1, 7), "{}");
+}
+
+TEST_F(RendererProcess, StartsWithOnlyItsChannelAndStandardStreams)
+{
+    // What this process holds open without close-on-exec: a file and a listening socket.
+    QTemporaryFile file;
+    ASSERT_TRUE(file.open());
+    const int heldFile = ::open(QFile::encodeName(file.fileName()).constData(), O_RDONLY);
+    const int heldSocket = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ASSERT_GE(heldFile, 0);
+    ASSERT_EQ(::bind(heldSocket, reinterpret_cast<sockaddr *>(&addr), sizeof addr), 0);
+    ASSERT_EQ(::listen(heldSocket, 1), 0);
+    const QString socketLink
+        = QFile::symLinkTarget(QStringLiteral("/proc/self/fd/%1").arg(heldSocket));
+
+    bool ready = false;
+    host->whenReady([&] { ready = true; });
+    ASSERT_TRUE(host->start());
+    ASSERT_TRUE(tevtest::waitUntil([&] { return ready; }));
+    const QString fdDir = QStringLiteral("/proc/%1/fd").arg(host->processId());
+    QStringList sockets;
+    for (const QString &fd : QDir(fdDir).entryList(QDir::NoDotAndDotDot | QDir::AllEntries)) {
+        const QString target = QFile::symLinkTarget(fdDir + '/' + fd);
+        SCOPED_TRACE((fd + " -> " + target).toStdString());
+        EXPECT_NE(target, file.fileName());
+        EXPECT_NE(target, socketLink);
+        if (fd.toInt() > 2 && target.contains("socket:"))
+            sockets << target;
+    }
+    EXPECT_EQ(sockets.size(), 1) << "the channel only: " << sockets.join(' ').toStdString();
+    ::close(heldFile);
+    ::close(heldSocket);
 }
 
 TEST_F(RendererProcess, OnlyTheStartedProcessMayTakeTheChannel)

@@ -9,6 +9,8 @@
 #include <atomic>
 #include <csignal>
 
+#include <fcntl.h>
+#include <linux/close_range.h>
 #include <unistd.h>
 
 namespace tevcef {
@@ -16,6 +18,26 @@ namespace tevcef {
 namespace {
 
 std::atomic<int> s_readyTimeoutMs{ 8000 };
+
+// Starts the renderer with its standard streams only: everything else this process holds open
+// (Chromium's sockets, listeners) is closed at its exec. The channel is reached by name.
+class RendererProcess : public QProcess
+{
+public:
+    using QProcess::QProcess;
+
+protected:
+    void setupChildProcess() override
+    {
+        // Marked close-on-exec rather than closed: QProcess still reports a failed exec through
+        // its own pipe.
+        if (::close_range(3, ~0U, CLOSE_RANGE_CLOEXEC) != 0) {
+            const long last = ::sysconf(_SC_OPEN_MAX);
+            for (int fd = 3; fd < (last > 0 && last < 65536 ? last : 65536); ++fd)
+                ::fcntl(fd, F_SETFD, FD_CLOEXEC);
+        }
+    }
+};
 // How long a renderer may linger after its channel closed before it is killed.
 constexpr int LingerMs = 3000;
 
@@ -79,7 +101,7 @@ bool RendererHost::start()
         return false;
     }
 
-    m_process = new QProcess(this);
+    m_process = new RendererProcess(this);
     m_process->setProcessChannelMode(QProcess::ForwardedChannels);
     m_process->setStandardInputFile(QProcess::nullDevice());
     connect(m_process, QOverload<int, QProcess::ExitStatus>::of(&QProcess::finished), this,

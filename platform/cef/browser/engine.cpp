@@ -23,6 +23,8 @@
 
 #include <algorithm>
 
+#include <unistd.h>
+
 namespace tevcef {
 namespace internal {
 
@@ -250,11 +252,17 @@ bool startEngineProcess(EngineContext &ctx, const CefMainArgs &args, const CefSe
         flags << "--single-process";
     appendChromiumFlags(flags);
 
-    if (settings.no_sandbox && qEnvironmentVariableIsEmpty("QTWEBENGINE_DISABLE_SANDBOX"))
+    // Chromium sandboxes its renderers whenever the user is not root; as root it cannot, and
+    // no_sandbox lets it run without.
+    if (settings.no_sandbox && geteuid() == 0
+        && qEnvironmentVariableIsEmpty("QTWEBENGINE_DISABLE_SANDBOX"))
         qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
+    // Remote debugging only when the settings ask for it, and on the loopback address only.
     if (settings.remote_debugging_port > 0 && settings.remote_debugging_port < 65536)
         qputenv("QTWEBENGINE_REMOTE_DEBUGGING",
                 "127.0.0.1:" + QByteArray::number(settings.remote_debugging_port));
+    else
+        qunsetenv("QTWEBENGINE_REMOTE_DEBUGGING");
 
     auto *profile = new QQuickWebEngineProfile(QCoreApplication::instance());
     const QString cachePath = settings.cache_path.toQString();

@@ -13,6 +13,7 @@
 #include <QLocalSocket>
 #include <QMutex>
 #include <QPointer>
+#include <QProcess>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QWaitCondition>
@@ -524,6 +525,51 @@ TEST_F(PIpcPipeModuleTest, ServerOfAnotherUserIsRefusedAndRetried)
     ASSERT_TRUE(waitUntil([&] { return countOf("message lost") == 1; }));
     spinFor(300);
     EXPECT_TRUE(foreign.receivedBytes().isEmpty()) << "nothing was written to the foreign server";
+}
+
+// Run in a child copy of this program: starts a channel connected to a server and leaves it
+// running, as the program does; the application object's end must stop it in order.
+TEST(PIpcPipeModuleExit, DISABLED_ChannelLeftRunning)
+{
+    QsLogging::Logger::instance().setLoggingLevel(QsLogging::Error);
+    QsLogging::Logger::instance().addDestination(
+        QsLogging::DestinationFactory::MakeDebugOutputDestination());
+    static QLocalServer server;
+    const QString path = qEnvironmentVariable("TEV_PIPE_EXIT_SERVER");
+    QLocalServer::removeServer(path);
+    ASSERT_TRUE(server.listen(path));
+    PIpcPipeModule::ServerName = path;
+    static QMutex mutex;
+    static QWaitCondition condition;
+    QMutexLocker locker(&mutex);
+    auto *thread = new PBaseThread(&condition, &mutex, nullptr); // never destroyed
+    thread->start(QThread::InheritPriority);
+    condition.wait(&mutex);
+    ASSERT_TRUE(waitUntil([&] { return server.hasPendingConnections(); }, 5000));
+    std::fprintf(stderr, "channel running\n");
+}
+
+TEST(PIpcPipeModuleExit, ChannelStopsInOrderWhenTheApplicationGoes)
+{
+    QTemporaryDir dir;
+    QProcess child;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("TEV_PIPE_EXIT_SERVER", dir.path() + "/Varlo");
+    child.setProcessEnvironment(env);
+    child.start(QCoreApplication::applicationFilePath(),
+                { "--gtest_also_run_disabled_tests",
+                  "--gtest_filter=PIpcPipeModuleExit.DISABLED_ChannelLeftRunning" });
+    ASSERT_TRUE(child.waitForFinished(30000));
+    const QString out = QString::fromUtf8(child.readAllStandardError());
+    EXPECT_EQ(child.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(child.exitCode(), 0) << out.toStdString();
+    const int running = out.indexOf("channel running");
+    const int quit = out.indexOf("onRequestQuit");
+    const int destroyed = out.indexOf("PIpcPipeModule,destruct");
+    EXPECT_GE(running, 0) << out.toStdString();
+    EXPECT_GT(quit, running) << out.toStdString();
+    EXPECT_GT(destroyed, quit) << out.toStdString();
+    EXPECT_FALSE(out.contains("Destroyed while thread is still running")) << out.toStdString();
 }
 
 #include "PIpcPipeModuleTest.moc"

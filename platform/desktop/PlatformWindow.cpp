@@ -48,8 +48,9 @@ Qt::CursorShape cursorFor(Qt::Edges edges)
     return horizontal ? Qt::SizeHorCursor : Qt::SizeVerCursor;
 }
 
-// The frame services of one frameless window: resizing from the edges, and the clip of a
-// translucent window where nothing composes its transparent pixels.
+// The frame services of one frameless window: resizing from the edges, also over the native
+// child windows that cover them (page views), and the clip of a translucent window where
+// nothing composes its transparent pixels.
 class FramelessHelper : public QObject
 {
 public:
@@ -60,24 +61,17 @@ public:
         m_maskTimer.setInterval(0);
         QObject::connect(&m_maskTimer, &QTimer::timeout, this, [this] { updateMask(); });
         window->installEventFilter(this);
-        attach();
+        // Child windows get their mouse events directly; the application sees them all.
+        QCoreApplication::instance()->installEventFilter(this);
     }
 
-    void apply()
-    {
-        attach();
-        scheduleMask();
-    }
+    void apply() { scheduleMask(); }
 
     bool eventFilter(QObject *watched, QEvent *event) override
     {
         if (watched == m_window) {
             switch (event->type()) {
-            case QEvent::WinIdChange:
             case QEvent::Show:
-                attach();
-                scheduleMask();
-                break;
             case QEvent::Resize:
             case QEvent::WindowStateChange:
                 scheduleMask();
@@ -87,22 +81,28 @@ public:
             }
             return false;
         }
-        if (watched == m_handle)
-            return windowEvent(event);
-        return false;
+        switch (event->type()) {
+        case QEvent::MouseMove:
+        case QEvent::MouseButtonPress:
+        case QEvent::Leave:
+            if (watched->isWindowType() && belongsHere(static_cast<QWindow *>(watched)))
+                return windowEvent(static_cast<QWindow *>(watched), event);
+            return false;
+        default:
+            return false;
+        }
     }
 
 private:
-    void attach()
+    // The window's own native window or one of its native children.
+    bool belongsHere(QWindow *window) const
     {
-        QWindow *handle = m_window->windowHandle();
-        if (handle == m_handle)
-            return;
-        if (m_handle)
-            m_handle->removeEventFilter(this);
-        m_handle = handle;
-        if (m_handle)
-            m_handle->installEventFilter(this);
+        QWindow *top = m_window->windowHandle();
+        for (QWindow *w = window; w && top; w = w->parent()) {
+            if (w == top)
+                return true;
+        }
+        return false;
     }
 
     bool resizable() const
@@ -111,41 +111,44 @@ private:
             && m_window->minimumSize() != m_window->maximumSize();
     }
 
-    bool windowEvent(QEvent *event)
+    bool windowEvent(QWindow *source, QEvent *event)
     {
-        switch (event->type()) {
-        case QEvent::MouseMove: {
-            auto *mouse = static_cast<QMouseEvent *>(event);
+        QWindow *top = m_window->windowHandle();
+        if (event->type() == QEvent::Leave) {
+            updateCursor(source, Qt::Edges());
+            return false;
+        }
+        auto *mouse = static_cast<QMouseEvent *>(event);
+        const QPoint pos = top->mapFromGlobal(mouse->globalPos());
+        const Qt::Edges edges = resizable() ? edgesAt(pos, top->size()) : Qt::Edges();
+        if (event->type() == QEvent::MouseMove) {
             if (mouse->buttons() == Qt::NoButton)
-                updateCursor(resizable() ? edgesAt(mouse->pos(), m_handle->size()) : Qt::Edges());
+                updateCursor(source, edges);
             return false;
         }
-        case QEvent::MouseButtonPress: {
-            auto *mouse = static_cast<QMouseEvent *>(event);
-            if (mouse->button() != Qt::LeftButton || !resizable())
-                return false;
-            const Qt::Edges edges = edgesAt(mouse->pos(), m_handle->size());
-            if (!edges)
-                return false;
-            updateCursor(Qt::Edges());
-            return m_handle->startSystemResize(edges);
-        }
-        case QEvent::Leave:
-            updateCursor(Qt::Edges());
+        if (mouse->button() != Qt::LeftButton || !edges)
             return false;
-        default:
-            return false;
-        }
+        updateCursor(source, Qt::Edges());
+        return top->startSystemResize(edges);
     }
 
-    void updateCursor(Qt::Edges edges)
+    // The resize cursor over the edge band: on the widget for the window's own native window, on
+    // the native child under the pointer otherwise.
+    void updateCursor(QWindow *source, Qt::Edges edges)
     {
+        const bool own = source == m_window->windowHandle();
         if (edges) {
-            m_window->setCursor(cursorFor(edges));
-            m_cursorSet = true;
-        } else if (m_cursorSet) {
-            m_window->unsetCursor();
-            m_cursorSet = false;
+            if (own)
+                m_window->setCursor(cursorFor(edges));
+            else
+                source->setCursor(cursorFor(edges));
+            m_cursorOn = source;
+        } else if (m_cursorOn == source) {
+            if (own)
+                m_window->unsetCursor();
+            else
+                source->unsetCursor();
+            m_cursorOn = nullptr;
         }
     }
 
@@ -178,9 +181,8 @@ private:
     }
 
     QWidget *m_window;
-    QPointer<QWindow> m_handle;
+    QPointer<QWindow> m_cursorOn;
     QTimer m_maskTimer;
-    bool m_cursorSet = false;
     bool m_masked = false;
 };
 

@@ -2,6 +2,7 @@
 // observers and translucent windows where no compositing manager runs.
 #include "PlatformWindow.h"
 
+#include "EventWait.h"
 #include "OutputCapture.h"
 
 #include <gtest/gtest.h>
@@ -125,6 +126,52 @@ TEST(PlatformWindow, PressesOnTheEdgeStartAResize)
     sendToWindow(window, QEvent::MouseButtonPress, { 0, 100 }, Qt::LeftButton, Qt::LeftButton);
     sendToWindow(window, QEvent::MouseButtonRelease, { 0, 100 }, Qt::LeftButton, Qt::NoButton);
     EXPECT_EQ(window.presses, resizes ? 2 : 3);
+}
+
+// Counts the presses that reach a native child window.
+class PressWindow : public QWindow
+{
+public:
+    int presses = 0;
+
+protected:
+    void mousePressEvent(QMouseEvent *) override { ++presses; }
+};
+
+// A native child window (as a page view is) covering the window's edges resizes it the same way.
+TEST(PlatformWindow, NativeChildWindowsOnTheEdgeResizeTheirWindow)
+{
+    QWidget window;
+    window.resize(300, 200);
+    auto *child = new PressWindow;
+    QWidget *container = QWidget::createWindowContainer(child, &window);
+    container->setGeometry(0, 40, 300, 160);
+    PlatformWindow::setFrameless(&window);
+    showAndWait(window);
+    ASSERT_TRUE(tevtest::waitUntil([&] { return child->isExposed(); }, 5000));
+
+    const auto send = [&](QEvent::Type type, QPoint pos, Qt::MouseButton button,
+                          Qt::MouseButtons buttons) {
+        QMouseEvent event(type, pos, child->mapToGlobal(pos), button, buttons, Qt::NoModifier);
+        QApplication::sendEvent(child, &event);
+    };
+    send(QEvent::MouseMove, { 299, 80 }, Qt::NoButton, Qt::NoButton);
+    EXPECT_EQ(child->cursor().shape(), Qt::SizeHorCursor);
+    send(QEvent::MouseMove, { 0, 159 }, Qt::NoButton, Qt::NoButton);
+    EXPECT_EQ(child->cursor().shape(), Qt::SizeBDiagCursor);
+    send(QEvent::MouseMove, { 150, 80 }, Qt::NoButton, Qt::NoButton);
+    EXPECT_EQ(child->cursor().shape(), Qt::ArrowCursor);
+    // The child's top lies inside the window: no edge there.
+    send(QEvent::MouseMove, { 150, 0 }, Qt::NoButton, Qt::NoButton);
+    EXPECT_EQ(child->cursor().shape(), Qt::ArrowCursor);
+
+    send(QEvent::MouseButtonPress, { 150, 80 }, Qt::LeftButton, Qt::LeftButton);
+    send(QEvent::MouseButtonRelease, { 150, 80 }, Qt::LeftButton, Qt::NoButton);
+    EXPECT_EQ(child->presses, 1);
+    const bool resizes = window.windowHandle()->startSystemResize(Qt::RightEdge);
+    send(QEvent::MouseButtonPress, { 299, 80 }, Qt::LeftButton, Qt::LeftButton);
+    send(QEvent::MouseButtonRelease, { 299, 80 }, Qt::LeftButton, Qt::NoButton);
+    EXPECT_EQ(child->presses, resizes ? 1 : 2);
 }
 
 TEST(PlatformWindow, LeavingFullScreenAnywhereRestoresTheMainWindowsLook)

@@ -137,6 +137,10 @@ qint64 PBrowserProgram::tearDown(QWidget *mainWindow)
 
 int runTevBrowser(int argc, char **argv)
 {
+    // Where the start-up time goes, for the trace below.
+    QElapsedTimer sinceStart;
+    sinceStart.start();
+
     // A second start only brings the running program's window forward.
     PSingleInstance instance;
     if (instance.askRunningInstance())
@@ -147,14 +151,14 @@ int runTevBrowser(int argc, char **argv)
     if (!loader->LoadInMain())
         return 1;
 
+    const qint64 enginePrepared = sinceStart.elapsed();
+
     // 2.-3. The application object's counterpart and the stopwatch.
     PStartupTimeConsume::instance()->start();
-    QElapsedTimer phase;
-    phase.start();
-    const qint64 enginePrepared = PStartupTimeConsume::instance()->getTimeConsume();
 
     // 4. The application.
     auto app = std::make_unique<QApplication>(argc, argv);
+    const qint64 applicationReady = sinceStart.elapsed();
     PStartup::setApplicationNames();
     QApplication::setQuitOnLastWindowClosed(false); // closing the window only hides it
     instance.listen();
@@ -169,7 +173,7 @@ int runTevBrowser(int argc, char **argv)
     PKruLogger::init();
     TEV_MAIN_LOG(QsLogging::Error) << "TevBroser start";
     TEV_MAIN_LOG(QsLogging::Trace) << "LogLevel is TRACE";
-    const qint64 loggingReady = PStartupTimeConsume::instance()->getTimeConsume();
+    const qint64 loggingReady = sinceStart.elapsed();
 
     // 10. Translation.
     auto translator = std::make_unique<QTranslator>();
@@ -190,7 +194,7 @@ int runTevBrowser(int argc, char **argv)
     PStartup::startCompanion();
 
     // 16.-18. The main window.
-    const qint64 windowStart = PStartupTimeConsume::instance()->getTimeConsume();
+    const qint64 windowStart = sinceStart.elapsed();
     QWidget *window = nullptr;
     if (!PBrowserUtil::isNewBrowser()) {
         auto *browser = new MainWindowBrowser(nullptr);
@@ -212,8 +216,9 @@ int runTevBrowser(int argc, char **argv)
     // 19. The start-up time, then the engine loop.
     PStartupTimeConsume::instance()->setStartupTime();
     QLOG_TRACE() << "start-up " << PStartupTimeConsume::instance()->getStartupTime()
-                 << " ms: engine prepared " << enginePrepared << ", logging " << loggingReady
-                 << ", window " << PStartupTimeConsume::instance()->getStartupTime() - windowStart;
+                 << " ms; since the process started (ms): engine prepared " << enginePrepared
+                 << ", application " << applicationReady << ", logging ready " << loggingReady << ", window started " << windowStart
+                 << ", loop " << sinceStart.elapsed();
     CefRunMessageLoop();
 
     // 21. Teardown, bounded.

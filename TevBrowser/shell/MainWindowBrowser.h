@@ -89,6 +89,8 @@ private:
     void openHomeTab();
     void initMessageWindow();
     void releaseContents();
+    // Deselects the current tab, selects and raises this one and shows its page.
+    void selectBrowserTab(PBrowserTabItemX *tab);
 
     // Sizing and centring at construction.
     void initWindowSize();

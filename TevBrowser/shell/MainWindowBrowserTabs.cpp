@@ -2,50 +2,231 @@
 // navigation buttons.
 #include "MainWindowBrowser.h"
 
+#include "BrowserContentWrapper.h"
+#include "PInstallSites.h"
 #include "PStackTabItemLayout.h"
+#include "PTabRetire.h"
 #include "QsLog.h"
 #include "ui_MainWindowBrowser.h"
 
+namespace {
+
+QString navigationStyle(const char *image)
+{
+    return QStringLiteral(
+               "QPushButton {border: none;background-position:center;background-repeat:no-repeat;"
+               "background-image: url(:/browser/resources/sketch/header/%1);}"
+               "QPushButton:hover {border-style: solid;border-radius:8px;border-width: 2px; "
+               "border-color: rgb(238, 238, 238);background-position:center;"
+               "background-repeat:no-repeat;background-color:white;}"
+               "QToolTip {background-color: rgb(255, 255, 255);}")
+        .arg(QLatin1String(image));
+}
+
+} // namespace
+
 QString MainWindowBrowser::homePageUrl()
 {
-    return QString();
+    return PInstallSites::homePageUrl();
 }
 
-void MainWindowBrowser::initContents() {}
-
-void MainWindowBrowser::openHomeTab() {}
-
-void MainWindowBrowser::releaseContents() {}
-
-void MainWindowBrowser::onNavigationState(bool, bool) {}
-
-void MainWindowBrowser::onPagebackBtnClicked() {}
-
-void MainWindowBrowser::onPageforwardBtnClicked() {}
-
-void MainWindowBrowser::onPagerefreshBtnClicked() {}
-
-void MainWindowBrowser::onBrowserTabCloseClicked() {}
-
-void MainWindowBrowser::onBrowserTabClicked() {}
-
-void MainWindowBrowser::closeBrowserTab(PBrowserTabItemX *) {}
-
-PBrowserTabItemX *MainWindowBrowser::addBrowserTab(PBrowserTabItemX::TabType, QString)
+void MainWindowBrowser::initContents()
 {
-    return nullptr;
+    m_contents = new BrowserContentWrapper(ui->container, this);
+    connect(m_contents, SIGNAL(onFocus()), this, SLOT(onFocus()));
+    connect(m_contents, SIGNAL(onNewTab(QString,QString)), this, SLOT(onNewTab(QString,QString)));
+    connect(m_contents, SIGNAL(onWmsLoginChanged(bool)), this, SLOT(onWmsLoginChanged(bool)));
+    connect(m_contents, SIGNAL(onNavigationState(bool,bool)), this,
+            SLOT(onNavigationState(bool,bool)));
+    connect(m_contents, SIGNAL(fullscreenModeChanged(bool)), this,
+            SLOT(onFullscreenModeChange(bool)));
+    connect(m_contents, SIGNAL(requestCLoseTabPage(PBrowserTabItemX*)), this,
+            SLOT(requestCLoseTabPage(PBrowserTabItemX*)));
 }
 
-void MainWindowBrowser::addBrowser(QString, PBrowserTabItemX::TabType, QString, bool) {}
+void MainWindowBrowser::openHomeTab()
+{
+    addBrowser(m_homeUrl, PBrowserTabItemX::HomeTab,
+               PBrowserTabItemX::defaultTitle(PBrowserTabItemX::HomeTab), true);
+}
 
-void MainWindowBrowser::onBrowserTabActived(PBrowserTabItemX *, bool) {}
+void MainWindowBrowser::releaseContents()
+{
+    if (m_contents)
+        m_contents->deleteLater();
+    m_contents = nullptr;
+}
 
-void MainWindowBrowser::closeAllBrowserTab() {}
+void MainWindowBrowser::selectBrowserTab(PBrowserTabItemX *tab)
+{
+    if (m_currentTab)
+        m_currentTab->setSelected(false);
+    m_currentTab = tab;
+    tab->setSelected(true);
+    tab->raise();
+    if (m_contents)
+        m_contents->active(tab);
+}
 
-void MainWindowBrowser::resizeBrowserTabList(bool) {}
+void MainWindowBrowser::onNavigationState(bool canGoBack, bool canGoForward)
+{
+    ui->pushButton_back->setEnabled(canGoBack);
+    ui->pushButton_back->setStyleSheet(navigationStyle(canGoBack ? "back.png" : "back_gray.png"));
+    ui->pushButton_forward->setEnabled(canGoForward);
+    ui->pushButton_forward->setStyleSheet(
+        navigationStyle(canGoForward ? "forward.png" : "forward_gray.png"));
+}
 
-void MainWindowBrowser::onWmsLoginChanged(bool) {}
+void MainWindowBrowser::onPagebackBtnClicked()
+{
+    if (m_contents)
+        m_contents->back(m_currentTab);
+}
 
-void MainWindowBrowser::onNewTab(QString, QString) {}
+void MainWindowBrowser::onPageforwardBtnClicked()
+{
+    if (m_contents)
+        m_contents->forward(m_currentTab);
+}
 
-void MainWindowBrowser::requestCLoseTabPage(PBrowserTabItemX *) {}
+void MainWindowBrowser::onPagerefreshBtnClicked()
+{
+    if (m_contents)
+        m_contents->refresh(m_currentTab);
+}
+
+void MainWindowBrowser::onBrowserTabCloseClicked()
+{
+    closeBrowserTab(qobject_cast<PBrowserTabItemX *>(sender()));
+}
+
+void MainWindowBrowser::onBrowserTabClicked()
+{
+    auto *tab = qobject_cast<PBrowserTabItemX *>(sender());
+    if (!tab || tab->type > PBrowserTabItemX::FunctionTab || tab == m_currentTab)
+        return;
+    resizeBrowserTabList(false);
+    selectBrowserTab(tab);
+}
+
+void MainWindowBrowser::closeBrowserTab(PBrowserTabItemX *pTabWidget)
+{
+    // Only a tab of the strip: a closed one may still be named by a late request.
+    if (!pTabWidget || !m_tabList.contains(pTabWidget))
+        return;
+    const bool wasCurrent = pTabWidget == m_currentTab;
+    if (wasCurrent)
+        m_currentTab = nullptr;
+
+    if (pTabWidget->type != PBrowserTabItemX::HomeTab) {
+        m_tabList.removeOne(pTabWidget);
+        m_tabLayout->removeWidget(pTabWidget);
+        if (m_contents)
+            m_contents->closePage(pTabWidget);
+        // Often inside the tab's own signal: cut off now, deleted later.
+        PTabRetire::retireTabItem(pTabWidget);
+    }
+
+    if (wasCurrent) {
+        // The first tab in creation order, the home tab: the strip's child order changes with
+        // every restacking and would name a neighbour.
+        const QList<PBrowserTabItemX *> tabs = m_tabList;
+        for (PBrowserTabItemX *tab : tabs) {
+            if (tab->type == PBrowserTabItemX::PageTab || tab->type == PBrowserTabItemX::HomeTab) {
+                resizeBrowserTabList(true);
+                selectBrowserTab(tab);
+                break;
+            }
+        }
+    }
+    resizeBrowserTabList(true);
+}
+
+PBrowserTabItemX *MainWindowBrowser::addBrowserTab(PBrowserTabItemX::TabType type, QString text)
+{
+    auto *tab = new PBrowserTabItemX(m_tabHolder, type, text);
+    m_tabList.append(tab);
+    connect(tab, SIGNAL(clicked()), this, SLOT(onBrowserTabClicked()));
+    connect(tab, SIGNAL(closeClicked()), this, SLOT(onBrowserTabCloseClicked()));
+    return tab;
+}
+
+void MainWindowBrowser::addBrowser(QString strUrl, PBrowserTabItemX::TabType type, QString title,
+                                   bool active)
+{
+    PBrowserTabItemX *tab = addBrowserTab(type, title);
+    tab->setUrl(strUrl);
+    if (m_contents) {
+        if (type == PBrowserTabItemX::HomeTab)
+            m_contents->home(tab);
+        else
+            m_contents->add(tab);
+    }
+    if (active) {
+        resizeBrowserTabList(true);
+        selectBrowserTab(tab);
+    }
+}
+
+void MainWindowBrowser::onBrowserTabActived(PBrowserTabItemX *pTabWidget, bool onlyActived)
+{
+    if (!pTabWidget || !m_tabList.contains(pTabWidget))
+        return;
+    resizeBrowserTabList(!onlyActived);
+    selectBrowserTab(pTabWidget);
+}
+
+void MainWindowBrowser::closeAllBrowserTab()
+{
+    const QList<PBrowserTabItemX *> tabs = m_tabList;
+    for (PBrowserTabItemX *tab : tabs)
+        closeBrowserTab(tab);
+}
+
+void MainWindowBrowser::resizeBrowserTabList(bool resize)
+{
+    const QList<PBrowserTabItemX *> found =
+        ui->browserTabListWidget->findChildren<PBrowserTabItemX *>();
+    if (found.isEmpty() || m_tabList.isEmpty())
+        return;
+    for (int i = found.size() - 1; i >= 0; --i)
+        m_tabLayout->removeWidget(found.at(i));
+
+    const int stripWidth = ui->browserTabWidget->width();
+    const int remain = static_cast<int>(stripWidth * 0.95 - 20);
+    QLOG_DEBUG() << "remainWidth" << remain;
+    const int n = m_tabList.size();
+    const int firstWidth = m_tabList.first()->width();
+    QLOG_DEBUG() << "tabtotalsize" << static_cast<int>(firstWidth + firstWidth * (n - 1) * 0.7);
+    const int tabWidth = static_cast<int>(remain / ((n - 1) * 0.7 + 1));
+
+    for (int j = 0; j < n; ++j) {
+        PBrowserTabItemX *tab = m_tabList.at(j);
+        if (resize)
+            tab->changeSize(tabWidth, ui->browserTabWidget->height());
+        m_tabLayout->addWidget(tab);
+        if (j > 0)
+            tab->stackUnder(m_tabList.at(j - 1));
+    }
+    // Each tab lies under its left neighbour; the selected one stays on top of them all.
+    if (m_currentTab)
+        m_currentTab->raise();
+}
+
+void MainWindowBrowser::onWmsLoginChanged(bool isLogin)
+{
+    setSmartSecretaryVisible(isLogin);
+}
+
+void MainWindowBrowser::onNewTab(QString url, QString frameName)
+{
+    if (url.isEmpty())
+        return;
+    QLOG_ERROR() << "add new tab page:" << frameName << ",url:" << url;
+    addBrowser(url, PBrowserTabItemX::PageTab, frameName, true);
+}
+
+void MainWindowBrowser::requestCLoseTabPage(PBrowserTabItemX *pItem)
+{
+    closeBrowserTab(pItem);
+}

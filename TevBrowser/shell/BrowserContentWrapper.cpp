@@ -1,0 +1,340 @@
+#include "BrowserContentWrapper.h"
+
+#include "PBrowserUtil.h"
+#include "PInstallSites.h"
+#include "PMsgUtility.h"
+#include "PSignInUtil.h"
+#include "PTabRetire.h"
+#include "PTevCefView.h"
+#include "PVarloCloudRegister.h"
+#include "QsLog.h"
+#include "Toast.h"
+
+#include <QDebug>
+#include <QDir>
+#include <QFile>
+#include <QJsonObject>
+#include <QMetaType>
+#include <QPointer>
+#include <QStackedWidget>
+#include <QStandardPaths>
+#include <QUrl>
+
+namespace {
+
+const char kOfflinePage[] = "native.html";
+
+// The offline page with the links of its three tiles to the configured hosts, each opening a
+// new window; a tile whose host is not configured has no link.
+QByteArray offlinePage(const QByteArray &page)
+{
+    const struct
+    {
+        const char *placeholder;
+        QString url;
+    } links[] = {
+        { "{{LINK_CN}}", PInstallSites::offlineChinaUrl() },
+        { "{{LINK_SG}}", PInstallSites::offlineSingaporeUrl() },
+        { "{{LINK_RU}}", PInstallSites::offlineRussiaUrl() },
+    };
+    QByteArray out = page;
+    for (const auto &link : links) {
+        QString attributes;
+        if (!link.url.isEmpty())
+            attributes = QStringLiteral("href=\"%1\" target=\"_blank\"").arg(link.url.toHtmlEscaped());
+        out.replace(link.placeholder, attributes.toUtf8());
+    }
+    return out;
+}
+
+// Writes the offline page unless the file exists already.
+void writeOfflinePage(const QString &resource, const QString &target)
+{
+    if (QFile::exists(target))
+        return;
+    QFile source(resource);
+    if (!source.open(QIODevice::ReadOnly))
+        return;
+    const QByteArray page = offlinePage(source.readAll());
+    QFile out(target);
+    if (!out.open(QIODevice::WriteOnly | QIODevice::NewOnly))
+        return;
+    if (out.write(page) != page.size())
+        out.remove();
+}
+
+} // namespace
+
+BrowserContentWrapper::BrowserContentWrapper(QStackedWidget *container, QObject *parent)
+    : QObject(parent), m_container(container)
+{
+    qRegisterMetaType<QList<QString>>("QList<QString>");
+    PBrowserUtil::instance()->setCurrentBrowserContext(this);
+    prepareStaticResources();
+}
+
+BrowserContentWrapper::~BrowserContentWrapper() = default;
+
+void BrowserContentWrapper::prepareStaticResources()
+{
+    const QString folder =
+        QStandardPaths::writableLocation(QStandardPaths::DataLocation) + QStringLiteral("/web");
+    m_offlinePagePath = folder + QLatin1Char('/') + QLatin1String(kOfflinePage);
+    QDir().mkpath(folder);
+    QFile::copy(QStringLiteral(":/newImage/resources/WMS.png"), folder + QStringLiteral("/WMS.png"));
+    writeOfflinePage(QStringLiteral(":/newImage/resources/native.html"), m_offlinePagePath);
+    QFile::copy(QStringLiteral(":/newImage/resources/more-varlo.png"),
+                folder + QStringLiteral("/more.png"));
+}
+
+PTevCefView *BrowserContentWrapper::createWebView(QString url)
+{
+    auto *view = new PTevCefView(url, m_container);
+    view->setObjectName(QStringLiteral("PTevCefView"));
+    connect(view, SIGNAL(addressChanged(QString)), this, SLOT(onCefAddressChanged(QString)));
+    connect(view, SIGNAL(titleChanged(QString)), this, SLOT(onCefTitleChanged(QString)));
+    connect(view, SIGNAL(fullscreenModeChanged(bool)), this, SIGNAL(fullscreenModeChanged(bool)));
+    connect(view, SIGNAL(beforePopup(QString,QString)), this,
+            SLOT(onBeforePopup(QString,QString)));
+    connect(view, SIGNAL(getAllCookie(QString)), this, SLOT(onGetAllCookie(QString)));
+    connect(view, SIGNAL(gotFocus()), this, SLOT(onGotFocus()));
+    connect(view, SIGNAL(loadEnd(int)), this, SLOT(onCefLoadEnd(int)));
+    connect(view, SIGNAL(pageZoomChanged(QString)), this, SLOT(onCefPageZoomChanged(QString)));
+    connect(view, SIGNAL(onTabClose()), this, SLOT(onTabClose()));
+    return view;
+}
+
+PTevCefView *BrowserContentWrapper::add(PBrowserTabItemX *pTabWidget)
+{
+    if (!pTabWidget)
+        return nullptr;
+    PTevCefView *view = createWebView(pTabWidget->url);
+    m_tabViews.insert(pTabWidget, view);
+    m_container->addWidget(view);
+    return view;
+}
+
+void BrowserContentWrapper::home(PBrowserTabItemX *pTabWidget)
+{
+    if (!pTabWidget)
+        return;
+    m_homeView = add(pTabWidget);
+    m_homeUrl = pTabWidget->url;
+}
+
+void BrowserContentWrapper::active(PBrowserTabItemX *pTabWidget)
+{
+    PTevCefView *view = viewOf(pTabWidget);
+    if (!view)
+        return;
+    m_container->setCurrentWidget(view);
+    emit onNavigationState(view->browserCanGoBack(), view->browserCanGoForward());
+}
+
+void BrowserContentWrapper::forward(PBrowserTabItemX *pTabWidget)
+{
+    PTevCefView *view = viewOf(pTabWidget);
+    if (view && view->browserCanGoForward())
+        view->browserGoForward();
+}
+
+void BrowserContentWrapper::back(PBrowserTabItemX *pTabWidget)
+{
+    PTevCefView *view = viewOf(pTabWidget);
+    if (view && view->browserCanGoBack())
+        view->browserGoBack();
+}
+
+void BrowserContentWrapper::refresh(PBrowserTabItemX *pTabWidget)
+{
+    PTevCefView *view = viewOf(pTabWidget);
+    if (!view)
+        return;
+    if (view == m_homeView)
+        view->navigateToUrl(m_homeUrl);
+    else
+        view->browserReload();
+}
+
+void BrowserContentWrapper::closePage(PBrowserTabItemX *pTabWidget)
+{
+    PTevCefView *view = viewOf(pTabWidget);
+    if (!view)
+        return;
+    m_tabViews.remove(pTabWidget);
+    if (view == m_homeView)
+        m_homeView = nullptr;
+    PTabRetire::retirePageView(view, m_container);
+}
+
+void BrowserContentWrapper::zoomPage(PBrowserTabItemX *pTabWidget, double percent)
+{
+    if (!pTabWidget || pTabWidget->type == PBrowserTabItemX::HomeTab)
+        return;
+    if (PTevCefView *view = viewOf(pTabWidget))
+        view->SetZoomLevel(percent);
+}
+
+void BrowserContentWrapper::clearCookies(PBrowserTabItemX *pTabWidget)
+{
+    PTevCefView *view = viewOf(pTabWidget);
+    if (!view || pTabWidget->type == PBrowserTabItemX::HomeTab)
+        return;
+    view->clearCookies();
+    view->browserReload();
+}
+
+void BrowserContentWrapper::sendToWeb(PBrowserTabItemX *pTabWidget, QString callBackMsg)
+{
+    PTevCefView *view = viewOf(pTabWidget);
+    if (view && pTabWidget->type == PBrowserTabItemX::FunctionTab)
+        view->sendToWeb(callBackMsg);
+}
+
+QList<PBrowserTabItemX *> BrowserContentWrapper::tabsOf(const PTevCefView *view) const
+{
+    QList<PBrowserTabItemX *> tabs;
+    if (!view)
+        return tabs;
+    for (auto it = m_tabViews.cbegin(); it != m_tabViews.cend(); ++it) {
+        if (it.value() == view)
+            tabs.append(it.key());
+    }
+    return tabs;
+}
+
+PTevCefView *BrowserContentWrapper::senderView() const
+{
+    return qobject_cast<PTevCefView *>(sender());
+}
+
+void BrowserContentWrapper::showOfflinePage()
+{
+    if (!m_homeView || !QFile::exists(m_offlinePagePath))
+        return;
+    QLOG_ERROR() << "offline page:" << QStringLiteral("file:///") + m_offlinePagePath;
+    // Started once the engine's current callback is over: a failed load reports its error title
+    // before it commits its error page, which would replace a navigation started now.
+    const QString url = QUrl::fromLocalFile(m_offlinePagePath).toString(QUrl::FullyEncoded);
+    QPointer<PTevCefView> view = m_homeView;
+    QMetaObject::invokeMethod(
+        this,
+        [view, url]() {
+            if (view)
+                view->navigateToUrl(url);
+        },
+        Qt::QueuedConnection);
+}
+
+void BrowserContentWrapper::onCefAddressChanged(QString url)
+{
+    QLOG_ERROR() << "onCefAddressChanged:" << url;
+    if (url.startsWith(QLatin1String("chrome-devtools")))
+        return;
+    for (PBrowserTabItemX *tab : tabsOf(senderView())) {
+        if (tab->type == PBrowserTabItemX::PageTab || tab->type == PBrowserTabItemX::HomeTab)
+            tab->setUrl(url);
+    }
+    // The stack also holds plain pages of the form: only a page view has cookies to read.
+    if (auto *current = qobject_cast<PTevCefView *>(m_container->currentWidget()))
+        current->GetAllCookies();
+}
+
+void BrowserContentWrapper::onCefTitleChanged(QString title)
+{
+    QLOG_ERROR() << "onCefTitleChanged:" << title;
+    PTevCefView *view = senderView();
+    if (view && view == m_homeView && title.startsWith(QLatin1String("chrome-error://")))
+        showOfflinePage();
+    if (title == QLatin1String("about:blank"))
+        return;
+    for (PBrowserTabItemX *tab : tabsOf(view))
+        tab->setText(title);
+}
+
+void BrowserContentWrapper::onCefIconChanged(QList<QString> icons)
+{
+    QLOG_ERROR() << "onCefIconChanged:";
+    for (const QString &icon : icons)
+        QLOG_ERROR() << icon;
+}
+
+void BrowserContentWrapper::onCefLoadEnd(int httpStatusCode)
+{
+    qDebug() << "onCefLoadEnd" << httpStatusCode;
+    PTevCefView *view = senderView();
+    if (!view)
+        return;
+    if (view == m_homeView && httpStatusCode >= 400)
+        showOfflinePage();
+    const bool canGoBack = view->browserCanGoBack();
+    const bool canGoForward = view->browserCanGoForward();
+    qDebug() << "onCefLoadEnd1" << view;
+    qDebug() << "onCefLoadEnd2" << canGoBack << canGoForward;
+    emit onNavigationState(canGoBack, canGoForward);
+}
+
+void BrowserContentWrapper::onCefPageZoomChanged(QString pageZoomPercent)
+{
+    Toast::showTip(pageZoomPercent, nullptr);
+}
+
+void BrowserContentWrapper::onTabClose()
+{
+    for (PBrowserTabItemX *tab : tabsOf(senderView())) {
+        if (tab->type == PBrowserTabItemX::PageTab)
+            emit requestCLoseTabPage(tab);
+    }
+}
+
+void BrowserContentWrapper::onGotFocus()
+{
+    emit onFocus();
+}
+
+void BrowserContentWrapper::onBeforePopup(QString url, QString frameName)
+{
+    emit onNewTab(url, frameName);
+}
+
+void BrowserContentWrapper::onGetAllCookie(QString cookieStr)
+{
+    QLOG_ERROR() << "onGetAllCookie:" << cookieStr.left(20);
+
+    // Only the warehouse system's own cookies decide: any other site could set these names.
+    const PTevCefView *view = senderView();
+    const QString warehouseCookies =
+        view ? PSignInUtil::warehouseCookieText(view->visitedCookies()) : QString();
+    if (!PSignInUtil::isLogin(warehouseCookies)) {
+        emit onWmsLoginChanged(false);
+        PVarloCloudRegister::instance()->deviceUnregister(m_userId);
+    } else {
+        QLOG_ERROR() << "wms login";
+        emit onWmsLoginChanged(true);
+        const QString userId = decodeUserIdFromCookie(warehouseCookies);
+        if (!userId.isEmpty()) {
+            QLOG_ERROR() << "userId:" << userId;
+            m_userId = userId;
+            PVarloCloudRegister::instance()->deviceRegister(m_userId);
+        }
+    }
+
+    if (!cookieStr.isEmpty()) {
+        QJsonObject data;
+        data.insert(QStringLiteral("module"), QStringLiteral("login"));
+        data.insert(QStringLiteral("toDo"), QStringLiteral("cookie"));
+        data.insert(QStringLiteral("params"), cookieStr);
+        emit requestSendMsgToTev(PMsgUtility::generateJsonMsg(1, data));
+    }
+}
+
+QString BrowserContentWrapper::decodeUserIdFromCookie(QString cookieStr)
+{
+    return PSignInUtil::decodeUserId(cookieStr);
+}
+
+void BrowserContentWrapper::onClose()
+{
+    if (!m_userId.isEmpty())
+        PVarloCloudRegister::instance()->deviceUnregister(m_userId);
+}

@@ -1,0 +1,429 @@
+// The tab contents manager with real pages: the home tab's offline page, sign-in from the
+// warehouse system's cookies, device registration reaching the (local) warehouse server, page
+// requests to close, history steps and late signals of closed views.
+#include "BrowserContentWrapper.h"
+
+#include "EventWait.h"
+#include "PTevCefView.h"
+#include "ScopedEnv.h"
+#include "ShellTestEnv.h"
+#include "TestHttpServer.h"
+
+#include <QDir>
+#include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QSignalSpy>
+#include <QStackedWidget>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QVBoxLayout>
+#include <QWindow>
+
+#include <gtest/gtest.h>
+
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <functional>
+#include <memory>
+
+using tevtest::TestHttpReply;
+using tevtest::TestHttpServer;
+using tevtest::waitUntil;
+
+QT_BEGIN_NAMESPACE
+inline void PrintTo(const QString &text, std::ostream *os)
+{
+    *os << '"' << text.toStdString() << '"';
+}
+QT_END_NAMESPACE
+
+namespace {
+
+// All first arguments a spy saw, for failure messages.
+std::string seen(const QSignalSpy &spy)
+{
+    QStringList all;
+    for (const QList<QVariant> &args : spy)
+        all << args.at(0).toString();
+    return all.join(QStringLiteral(" | ")).toStdString();
+}
+
+const char kCookieDomain[] = ".tev.localhost";
+
+QByteArray page(const QByteArray &title, const QByteArray &body = QByteArray())
+{
+    return "<html><head><title>" + title + "</title></head><body>" + body + "</body></html>";
+}
+
+TestHttpReply pageSetting(const QByteArray &title, const QList<QByteArray> &cookies)
+{
+    TestHttpReply reply = TestHttpReply::html(page(title));
+    for (const QByteArray &cookie : cookies)
+        reply.headers.append(qMakePair(QByteArray("Set-Cookie"), cookie));
+    return reply;
+}
+
+// A local port that refuses connections: bound, never listening, held for the test.
+class RefusedPort
+{
+public:
+    RefusedPort()
+    {
+        m_fd = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in addr{};
+        addr.sin_family = AF_INET;
+        addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        ::bind(m_fd, reinterpret_cast<sockaddr *>(&addr), sizeof addr);
+        socklen_t len = sizeof addr;
+        ::getsockname(m_fd, reinterpret_cast<sockaddr *>(&addr), &len);
+        m_port = ntohs(addr.sin_port);
+    }
+    ~RefusedPort() { ::close(m_fd); }
+    QString url(const QString &path) const
+    {
+        return QStringLiteral("http://127.0.0.1:%1%2").arg(m_port).arg(path);
+    }
+
+private:
+    int m_fd = -1;
+    quint16 m_port = 0;
+};
+
+class WrapperPages : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(data.isValid());
+        ASSERT_TRUE(server.start());
+        server.setReply("/home", TestHttpReply::html(page("Warehouse home")));
+        server.setReply("/a", TestHttpReply::html(page("Page A")));
+        server.setReply("/b", TestHttpReply::html(page("Page B")));
+        server.setReply("/missing", TestHttpReply::text(404, page("Not here"), "text/html; charset=utf-8"));
+    }
+    void TearDown() override
+    {
+        wrapper.reset();
+        window.reset();
+        tevtest::spinFor(50);
+    }
+
+    // The window with its page stack and the manager on it (after the settings are in place).
+    void build(int width = 1000, int height = 700)
+    {
+        window.reset(new QWidget());
+        auto *layout = new QVBoxLayout(window.get());
+        layout->setContentsMargins(0, 0, 0, 0);
+        tabHolder = new QWidget(window.get());
+        tabHolder->setFixedHeight(41);
+        layout->addWidget(tabHolder);
+        stack = new QStackedWidget(window.get());
+        stack->addWidget(new QWidget()); // the form's own empty page comes first
+        layout->addWidget(stack);
+        window->resize(width, height);
+        window->show();
+        ASSERT_TRUE(waitUntil([&] { return window->windowHandle() && window->windowHandle()->isExposed(); }));
+        wrapper.reset(new BrowserContentWrapper(stack, nullptr));
+    }
+
+    PBrowserTabItemX *tab(PBrowserTabItemX::TabType type, const QString &url)
+    {
+        auto *item = new PBrowserTabItemX(tabHolder, type, QString());
+        item->setUrl(url);
+        return item;
+    }
+
+    PBrowserTabItemX *openHome(const QString &url)
+    {
+        PBrowserTabItemX *item = tab(PBrowserTabItemX::HomeTab, url);
+        wrapper->home(item);
+        wrapper->active(item);
+        return item;
+    }
+
+    PBrowserTabItemX *openPage(const QString &url)
+    {
+        PBrowserTabItemX *item = tab(PBrowserTabItemX::PageTab, url);
+        wrapper->add(item);
+        wrapper->active(item);
+        return item;
+    }
+
+    static bool waitForTitle(QSignalSpy &titles, const QString &title, int timeoutMs = 20000)
+    {
+        return waitUntil([&] { return !titles.isEmpty() && titles.last().at(0).toString() == title; },
+                         timeoutMs);
+    }
+
+    QTemporaryDir data;
+    tevtest::ScopedEnv dataHome{ "XDG_DATA_HOME", data.path().toUtf8() };
+    tevtest::ScopedEnv cookieDomain{ "TEV_WEB_COOKIEDOMAIN", kCookieDomain };
+    TestHttpServer server;
+    std::unique_ptr<QWidget> window;
+    QWidget *tabHolder = nullptr;
+    QStackedWidget *stack = nullptr;
+    std::unique_ptr<BrowserContentWrapper> wrapper;
+};
+
+} // namespace
+
+TEST_F(WrapperPages, UnreachableHomeShowsTheOfflinePageOnce)
+{
+    RefusedPort refused;
+    build();
+    openHome(refused.url("/home"));
+    QSignalSpy titles(wrapper->homeView(), SIGNAL(titleChanged(QString)));
+    QSignalSpy addresses(wrapper->homeView(), SIGNAL(addressChanged(QString)));
+    ASSERT_TRUE(waitForTitle(titles, QStringLiteral("Local-Varlo"))) << seen(titles) << " / " << seen(addresses);
+    // The offline page's own load does not start the fallback again.
+    tevtest::spinFor(1500);
+    EXPECT_EQ(titles.last().at(0).toString(), QStringLiteral("Local-Varlo"));
+    int offlineLoads = 0;
+    for (const QList<QVariant> &address : addresses)
+        offlineLoads += address.at(0).toString().startsWith(QLatin1String("file:")) ? 1 : 0;
+    EXPECT_EQ(offlineLoads, 1);
+
+    // Refresh on the home tab tries the home page again; with the server back it loads.
+    // (The home view goes back to the offline page while it fails.)
+}
+
+TEST_F(WrapperPages, MissingHomePageShowsTheOfflinePageButNotOnOtherTabs)
+{
+    build();
+    PBrowserTabItemX *home = openHome(server.url("/missing"));
+    QSignalSpy homeTitles(wrapper->homeView(), SIGNAL(titleChanged(QString)));
+    ASSERT_TRUE(waitForTitle(homeTitles, QStringLiteral("Local-Varlo")));
+
+    PBrowserTabItemX *other = openPage(server.url("/missing"));
+    PTevCefView *otherView = wrapper->viewOf(other);
+    QSignalSpy otherLoads(otherView, SIGNAL(loadEnd(int)));
+    ASSERT_TRUE(waitUntil([&] { return !otherLoads.isEmpty(); }));
+    EXPECT_EQ(otherLoads.last().at(0).toInt(), 404);
+    tevtest::spinFor(500);
+    EXPECT_EQ(other->text(), QStringLiteral("Not here"));
+
+    // Refresh of the home tab loads the home URL again: now it is there.
+    server.setReply("/missing", TestHttpReply::html(page("Home again")));
+    wrapper->refresh(home);
+    ASSERT_TRUE(waitForTitle(homeTitles, QStringLiteral("Home again")));
+    EXPECT_EQ(home->url, server.url("/missing"));
+}
+
+TEST_F(WrapperPages, OfflinePageLoadsFromAFolderWithBlanksAndNonAsciiCharacters)
+{
+    const QString odd = data.path() + QStringLiteral("/数据 目录 #1");
+    ASSERT_TRUE(QDir().mkpath(odd));
+    tevtest::ScopedEnv oddHome("XDG_DATA_HOME", odd.toUtf8());
+    RefusedPort refused;
+    build();
+    EXPECT_TRUE(wrapper->offlinePagePath().startsWith(odd));
+    openHome(refused.url("/"));
+    QSignalSpy titles(wrapper->homeView(), SIGNAL(titleChanged(QString)));
+    ASSERT_TRUE(waitForTitle(titles, QStringLiteral("Local-Varlo")));
+}
+
+TEST_F(WrapperPages, AnEarlierOfflinePageIsKeptAndShown)
+{
+    const QString folder =
+        data.path() + QStringLiteral("/mendra/TEV/web");
+    ASSERT_TRUE(QDir().mkpath(folder));
+    {
+        QFile file(folder + QStringLiteral("/native.html"));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(page("Earlier offline page"));
+    }
+    RefusedPort refused;
+    build();
+    ASSERT_EQ(wrapper->offlinePagePath(), folder + QStringLiteral("/native.html"));
+    openHome(refused.url("/"));
+    QSignalSpy titles(wrapper->homeView(), SIGNAL(titleChanged(QString)));
+    ASSERT_TRUE(waitForTitle(titles, QStringLiteral("Earlier offline page")));
+}
+
+TEST_F(WrapperPages, ATileOfTheOfflinePageOpensANewTab)
+{
+    tevtest::ScopedEnv china("TEV_HOSTS_OFFLINECHINA", server.baseUrl().toUtf8());
+    RefusedPort refused;
+    build(1000, 700);
+    openHome(refused.url("/"));
+    QSignalSpy titles(wrapper->homeView(), SIGNAL(titleChanged(QString)));
+    QSignalSpy newTabs(wrapper.get(), SIGNAL(onNewTab(QString,QString)));
+    ASSERT_TRUE(waitForTitle(titles, QStringLiteral("Local-Varlo")));
+    tevtest::spinFor(300);
+
+    // The first tile's image: three 200-pixel tiles 48 pixels apart, centred on the page.
+    PTevCefView *view = wrapper->homeView();
+    QWindow *pageWindow = nullptr;
+    for (QWindow *w : QGuiApplication::allWindows()) {
+        if (w->parent() && w->parent()->winId() == view->getCefWinId())
+            pageWindow = w;
+    }
+    ASSERT_NE(pageWindow, nullptr);
+    const QPoint at(view->width() / 2 - 248, view->height() / 2 - 30);
+    QTest::mouseClick(pageWindow, Qt::LeftButton, Qt::NoModifier, at);
+    ASSERT_TRUE(waitUntil([&] { return !newTabs.isEmpty(); }, 10000));
+    EXPECT_EQ(newTabs.at(0).at(0).toString(), server.url("/portal"));
+    tevtest::spinFor(300);
+    EXPECT_EQ(titles.last().at(0).toString(), QStringLiteral("Local-Varlo"));
+}
+
+namespace {
+
+QString b64(const QByteArray &raw)
+{
+    return QString::fromLatin1(raw.toBase64());
+}
+
+QList<QByteArray> userIdsPosted(const TestHttpServer &server, const QByteArray &path)
+{
+    QList<QByteArray> ids;
+    for (const tevtest::TestHttpRequest &request : server.requests()) {
+        if (request.path == path)
+            ids << QJsonDocument::fromJson(request.body).object().value("userId").toString().toUtf8();
+    }
+    return ids;
+}
+
+} // namespace
+
+// Cookies of two hosts in real pages: only the warehouse domain's cookies sign in and name the
+// user; registration reaches the warehouse server once per 600 s; an emptied store signs out.
+TEST_F(WrapperPages, SignInComesOnlyFromTheWarehouseDomainsCookies)
+{
+    TestHttpServer &warehouse = shelltest::warehouseServer();
+    warehouse.clearRequests();
+    const QString intruderHost = QStringLiteral("http://other.localhost:%1").arg(server.port());
+    const QString warehouseHost = QStringLiteral("http://app.tev.localhost:%1").arg(server.port());
+    server.setReply("/plant", pageSetting("plant", { "isLogin=true; Path=/",
+                                                     "accountId=" + b64("intruder").toLatin1() + "; Path=/" }));
+    server.setReply("/signin", pageSetting("signin", { "isLogin=true; Domain=.tev.localhost; Path=/",
+                                                       "accountId=" + b64("owner").toLatin1()
+                                                           + "; Domain=.tev.localhost; Path=/" }));
+    build();
+    openHome(server.url("/home"));
+    QSignalSpy login(wrapper.get(), SIGNAL(onWmsLoginChanged(bool)));
+    QSignalSpy pipe(wrapper.get(), SIGNAL(requestSendMsgToTev(QString)));
+    PTevCefView *home = wrapper->homeView();
+    ASSERT_TRUE(waitUntil([&] { return !login.isEmpty(); }));
+    home->clearCookies();
+    tevtest::spinFor(300);
+
+    // Each visit reads the cookies at its address change; the store may learn of a response's
+    // cookies only after that, so a page is visited again until the reads show what it set.
+    QSignalSpy cookies(home, SIGNAL(getAllCookie(QString)));
+    int visits = 0;
+    auto visitUntil = [&](const QString &url, const std::function<bool()> &done) {
+        for (int i = 0; i < 6; ++i) {
+            const int before = cookies.count();
+            home->navigateToUrl(url + QStringLiteral("?visit=%1").arg(++visits));
+            if (waitUntil([&] { return cookies.count() > before && done(); }, 3000))
+                return true;
+        }
+        return false;
+    };
+    auto lastCookies = [&] { return cookies.isEmpty() ? QString() : cookies.last().at(0).toString(); };
+
+    // Another host plants both cookies: nobody signs in, nothing is registered, and the pipe
+    // message still carries the whole cookie string.
+    ASSERT_TRUE(visitUntil(intruderHost + "/plant", [&] { return lastCookies().contains("accountId="); }))
+        << seen(cookies);
+    EXPECT_FALSE(login.last().at(0).toBool());
+    ASSERT_FALSE(pipe.isEmpty());
+    EXPECT_EQ(pipe.last().at(0).toString(),
+              QStringLiteral(R"({"data":{"module":"login","params":"%1","toDo":"cookie"},"type":1})")
+                  .arg(lastCookies()));
+
+    // The warehouse domain signs in: registered once with the decoded id.
+    ASSERT_TRUE(visitUntil(warehouseHost + "/signin", [&] { return login.last().at(0).toBool(); }))
+        << seen(cookies);
+    ASSERT_TRUE(waitUntil([&] { return !userIdsPosted(warehouse, "/device/register").isEmpty(); }));
+    ASSERT_TRUE(visitUntil(warehouseHost + "/a", [&] { return true; }));
+    ASSERT_TRUE(visitUntil(intruderHost + "/a", [&] { return true; }));
+    tevtest::spinFor(500);
+    EXPECT_TRUE(login.last().at(0).toBool());
+    EXPECT_EQ(userIdsPosted(warehouse, "/device/register"), QList<QByteArray>{ "owner" })
+        << "at most once per 600 s";
+    EXPECT_TRUE(userIdsPosted(warehouse, "/device/unRegister").isEmpty());
+
+    // Every cookie deleted: the empty string signs out and unregisters the stored id, without a
+    // pipe message.
+    home->clearCookies();
+    tevtest::spinFor(300);
+    const int pipes = pipe.count();
+    ASSERT_TRUE(visitUntil(server.url("/b"), [&] { return lastCookies().isEmpty(); })) << seen(cookies);
+    EXPECT_FALSE(login.last().at(0).toBool());
+    ASSERT_TRUE(waitUntil([&] { return !userIdsPosted(warehouse, "/device/unRegister").isEmpty(); }));
+    EXPECT_EQ(userIdsPosted(warehouse, "/device/unRegister"), QList<QByteArray>{ "owner" });
+    EXPECT_EQ(pipe.count(), pipes);
+}
+
+TEST_F(WrapperPages, PagesAskingToCloseAndLateSignalsOfClosedViews)
+{
+    server.setReply("/closing", TestHttpReply::html(page("closing", "<script>setTimeout(function(){window.close();}, 200);</script>")));
+    build();
+    PBrowserTabItemX *home = openHome(server.url("/closing"));
+    QSignalSpy closeRequests(wrapper.get(), SIGNAL(requestCLoseTabPage(PBrowserTabItemX*)));
+    PBrowserTabItemX *page = openPage(server.url("/closing"));
+    ASSERT_TRUE(waitUntil([&] { return !closeRequests.isEmpty(); }));
+    tevtest::spinFor(500);
+    ASSERT_EQ(closeRequests.count(), 1) << "the home tab ignores its page's request to close";
+    EXPECT_EQ(closeRequests.at(0).at(0).value<PBrowserTabItemX *>(), page);
+
+    // Closed: a late title or address of the old view reaches no tab, and a new view's changes
+    // never touch the closed tab.
+    QPointer<PTevCefView> old = wrapper->viewOf(page);
+    page->setText(QStringLiteral("closed"));
+    wrapper->closePage(page);
+    EXPECT_EQ(wrapper->viewOf(page), nullptr);
+    ASSERT_FALSE(old.isNull()) << "deleted later, not inside its own signal";
+    EXPECT_EQ(stack->indexOf(old), -1);
+    emit old->titleChanged(QStringLiteral("late title"));
+    emit old->addressChanged(QStringLiteral("http://late.test/"));
+    EXPECT_EQ(page->text(), QStringLiteral("closed"));
+    EXPECT_NE(page->url, QStringLiteral("http://late.test/"));
+    PBrowserTabItemX *next = openPage(server.url("/a"));
+    ASSERT_TRUE(waitUntil([&] { return next->text() == QStringLiteral("Page A"); }));
+    EXPECT_EQ(page->text(), QStringLiteral("closed"));
+    ASSERT_TRUE(waitUntil([&] {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        return old.isNull();
+    }));
+    Q_UNUSED(home);
+}
+
+TEST_F(WrapperPages, NavigationStateFollowsTheHistory)
+{
+    build();
+    openHome(server.url("/home"));
+    PBrowserTabItemX *page = openPage(server.url("/a"));
+    PTevCefView *view = wrapper->viewOf(page);
+    QSignalSpy states(wrapper.get(), SIGNAL(onNavigationState(bool,bool)));
+    QSignalSpy titles(view, SIGNAL(titleChanged(QString)));
+    ASSERT_TRUE(waitForTitle(titles, QStringLiteral("Page A")));
+    view->navigateToUrl(server.url("/b"));
+    ASSERT_TRUE(waitForTitle(titles, QStringLiteral("Page B")));
+    ASSERT_TRUE(waitUntil([&] { return !states.isEmpty() && states.last().at(0).toBool(); }));
+    EXPECT_FALSE(states.last().at(1).toBool());
+    EXPECT_EQ(page->text(), QStringLiteral("Page B"));
+    EXPECT_EQ(page->url, server.url("/b"));
+
+    wrapper->back(page);
+    ASSERT_TRUE(waitForTitle(titles, QStringLiteral("Page A")));
+    ASSERT_TRUE(waitUntil([&] {
+        return !states.last().at(0).toBool() && states.last().at(1).toBool();
+    }));
+    wrapper->back(page); // cannot: nothing happens
+    wrapper->forward(page);
+    ASSERT_TRUE(waitForTitle(titles, QStringLiteral("Page B")));
+
+    // Selecting a tab reports that tab's state.
+    states.clear();
+    wrapper->active(page);
+    ASSERT_EQ(states.count(), 1);
+    EXPECT_TRUE(states.at(0).at(0).toBool());
+    EXPECT_EQ(stack->currentWidget(), view);
+}

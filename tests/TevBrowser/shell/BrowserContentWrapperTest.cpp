@@ -1,0 +1,174 @@
+// The tab contents manager without pages: the web folder and the offline page it writes, the
+// registration as browser context, the tab operations on tabs without a view.
+#include "BrowserContentWrapper.h"
+
+#include "PBrowserUtil.h"
+#include "ScopedEnv.h"
+
+#include <QDir>
+#include <QFile>
+#include <QSignalSpy>
+#include <QStackedWidget>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace {
+
+QByteArray readFile(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+class BrowserContentWrapperTest : public ::testing::Test
+{
+protected:
+    void SetUp() override { ASSERT_TRUE(data.isValid()); }
+
+    QString webFolder() const
+    {
+        return QStandardPaths::writableLocation(QStandardPaths::DataLocation)
+            + QStringLiteral("/web");
+    }
+
+    QTemporaryDir data;
+    tevtest::ScopedEnv dataHome{ "XDG_DATA_HOME", data.path().toUtf8() };
+    tevtest::ScopedEnv china{ "TEV_HOSTS_OFFLINECHINA", "cn.example.test" };
+    tevtest::ScopedEnv singapore{ "TEV_HOSTS_OFFLINESINGAPORE", "http://127.0.0.1:8123" };
+    tevtest::ScopedEnv russia{ "TEV_HOSTS_OFFLINERUSSIA", "" };
+    QStackedWidget stack;
+};
+
+TEST_F(BrowserContentWrapperTest, WritesTheWebFolderWithTheOfflinePage)
+{
+    BrowserContentWrapper wrapper(&stack, nullptr);
+    EXPECT_EQ(wrapper.offlinePagePath(), webFolder() + QStringLiteral("/native.html"));
+    // The images are copied as the resources hold them.
+    for (const auto &image : { qMakePair(QStringLiteral("WMS.png"), QStringLiteral("WMS.png")),
+                               qMakePair(QStringLiteral("more-varlo.png"), QStringLiteral("more.png")) }) {
+        const QString resource = QStringLiteral(":/newImage/resources/") + image.first;
+        const QString copy = webFolder() + QLatin1Char('/') + image.second;
+        ASSERT_EQ(QFile::exists(copy), QFile::exists(resource)) << image.first.toStdString();
+        if (QFile::exists(resource))
+            EXPECT_EQ(readFile(copy), readFile(resource));
+    }
+
+    const QByteArray page = readFile(wrapper.offlinePagePath());
+    ASSERT_FALSE(page.isEmpty());
+    EXPECT_TRUE(page.startsWith("\xEF\xBB\xBF")) << "UTF-8 with byte-order mark";
+    const QString text = QString::fromUtf8(page);
+    EXPECT_TRUE(text.contains(QStringLiteral("<title>Local-Varlo</title>")));
+    for (const char *region : { "中国", "新加坡", "俄罗斯" })
+        EXPECT_TRUE(text.contains(QStringLiteral("<h3>%1</h3>").arg(QString::fromUtf8(region))))
+            << region;
+    EXPECT_EQ(text.count(QStringLiteral("Tarsu")), 3);
+    EXPECT_EQ(text.count(QStringLiteral("src=\"WMS.png\"")), 3);
+    // Links to the configured hosts open new windows; a region without a host has no link.
+    EXPECT_TRUE(text.contains(
+        QStringLiteral("href=\"https://cn.example.test/portal\" target=\"_blank\"")));
+    EXPECT_TRUE(text.contains(
+        QStringLiteral("href=\"http://127.0.0.1:8123/console/portal.htm\" target=\"_blank\"")));
+    EXPECT_EQ(text.count(QStringLiteral("href=")), 2);
+    EXPECT_FALSE(text.contains(QStringLiteral("{{")));
+    EXPECT_TRUE(text.contains(QStringLiteral(":hover")));
+}
+
+TEST_F(BrowserContentWrapperTest, KeepsTheFilesOfAnEarlierRun)
+{
+    ASSERT_TRUE(QDir().mkpath(webFolder()));
+    const QByteArray earlier = "<html><title>earlier</title></html>";
+    {
+        QFile file(webFolder() + QStringLiteral("/native.html"));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(earlier);
+    }
+    {
+        QFile file(webFolder() + QStringLiteral("/WMS.png"));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("old image");
+    }
+    tevtest::ScopedEnv changed("TEV_HOSTS_OFFLINECHINA", "changed.example.test");
+    BrowserContentWrapper wrapper(&stack, nullptr);
+    EXPECT_EQ(readFile(wrapper.offlinePagePath()), earlier);
+    EXPECT_EQ(readFile(webFolder() + QStringLiteral("/WMS.png")), QByteArray("old image"));
+}
+
+TEST_F(BrowserContentWrapperTest, AnUnwritableWebFolderIsIgnored)
+{
+    // A file where the folder should be: nothing can be written, construction still succeeds.
+    const QString appData = QStandardPaths::writableLocation(QStandardPaths::DataLocation);
+    ASSERT_TRUE(QDir().mkpath(appData));
+    {
+        QFile blocker(appData + QStringLiteral("/web"));
+        ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    }
+    BrowserContentWrapper wrapper(&stack, nullptr);
+    EXPECT_FALSE(QFile::exists(wrapper.offlinePagePath()));
+}
+
+TEST_F(BrowserContentWrapperTest, RegistersItselfAndIgnoresTabsWithoutAView)
+{
+    BrowserContentWrapper first(&stack, nullptr);
+    EXPECT_EQ(PBrowserUtil::instance()->getCurrentBrowserContext(), &first);
+    BrowserContentWrapper wrapper(&stack, nullptr);
+    EXPECT_EQ(PBrowserUtil::instance()->getCurrentBrowserContext(), &wrapper);
+
+    QSignalSpy states(&wrapper, SIGNAL(onNavigationState(bool,bool)));
+    QSignalSpy tabs(&wrapper, SIGNAL(onNewTab(QString,QString)));
+    PBrowserTabItemX tab(nullptr, PBrowserTabItemX::PageTab, QString());
+    for (PBrowserTabItemX *t : { static_cast<PBrowserTabItemX *>(nullptr), &tab }) {
+        wrapper.active(t);
+        wrapper.back(t);
+        wrapper.forward(t);
+        wrapper.refresh(t);
+        wrapper.closePage(t);
+        wrapper.zoomPage(t, 1.5);
+        wrapper.clearCookies(t);
+        wrapper.sendToWeb(t, QStringLiteral("x"));
+    }
+    EXPECT_EQ(states.count(), 0);
+    EXPECT_EQ(wrapper.add(nullptr), nullptr);
+    wrapper.home(nullptr);
+    EXPECT_EQ(wrapper.homeView(), nullptr);
+
+    // A pop-up request through the registry becomes a new-tab request.
+    QMetaObject::invokeMethod(PBrowserUtil::instance()->getCurrentBrowserContext(), "onBeforePopup",
+                              Q_ARG(QString, QStringLiteral("http://x.test/a")),
+                              Q_ARG(QString, QStringLiteral("frame")));
+    ASSERT_EQ(tabs.count(), 1);
+    EXPECT_EQ(tabs.at(0).at(0).toString(), QStringLiteral("http://x.test/a"));
+    EXPECT_EQ(tabs.at(0).at(1).toString(), QStringLiteral("frame"));
+}
+
+} // namespace
+
+namespace {
+
+// Cookie strings handed in directly (no page view sent them) carry no domains: they never sign
+// anybody in, whatever they hold; the pipe message carries them unchanged.
+TEST_F(BrowserContentWrapperTest, CookieStringsWithoutAViewSignNobodyIn)
+{
+    BrowserContentWrapper wrapper(&stack, nullptr);
+    QSignalSpy login(&wrapper, SIGNAL(onWmsLoginChanged(bool)));
+    QSignalSpy pipe(&wrapper, SIGNAL(requestSendMsgToTev(QString)));
+
+    wrapper.onGetAllCookie(QString());
+    ASSERT_EQ(login.count(), 1);
+    EXPECT_FALSE(login.at(0).at(0).toBool());
+    EXPECT_EQ(pipe.count(), 0) << "no pipe message for an empty cookie string";
+
+    wrapper.onGetAllCookie(QStringLiteral("isLogin=true; accountId=dTE=; "));
+    ASSERT_EQ(login.count(), 2);
+    EXPECT_FALSE(login.at(1).at(0).toBool());
+    ASSERT_EQ(pipe.count(), 1);
+    EXPECT_EQ(pipe.at(0).at(0).toString(),
+              QStringLiteral(R"({"data":{"module":"login","params":"isLogin=true; accountId=dTE=; ","toDo":"cookie"},"type":1})"));
+
+    EXPECT_EQ(wrapper.decodeUserIdFromCookie(QStringLiteral("accountId=dTE=; ")), QStringLiteral("u1"));
+}
+
+} // namespace

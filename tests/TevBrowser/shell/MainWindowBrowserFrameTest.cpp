@@ -202,7 +202,8 @@ TEST_F(MainWindowBrowserFrame, FormNamesSizesAndLooks)
     EXPECT_EQ(form.get("widgetBg")->layout()->contentsMargins(), QMargins(0, 0, 0, 0));
     EXPECT_EQ(form.get<QStackedWidget>("container")->geometry(), QRect(0, 49, 1270, 777 - 49));
     EXPECT_EQ(form.get<QStackedWidget>("container")->layout()->contentsMargins(), QMargins(0, 0, 0, 0));
-    EXPECT_EQ(form.get<QStackedWidget>("container")->count(), 2);
+    // The form's two empty pages, then the home tab's page view.
+    EXPECT_EQ(form.get<QStackedWidget>("container")->count(), 3);
     EXPECT_EQ(form.get("topHeaderWidget")->height(), 49);
     EXPECT_EQ(form.get("leftContainer")->size(), QSize(130, 48));
     EXPECT_EQ(form.get("rightContainer")->size(), QSize(280, 48));

@@ -1,6 +1,7 @@
 #include "PEnvUtil.h"
 
 #include "PInstallSettings.h"
+#include "PInstallSites.h"
 
 #include <QUrl>
 
@@ -24,6 +25,9 @@ QString baseUrl(const char *scheme, const char *hostKey, const char *portSuffix 
     const QString host = PInstallSettings::value(QLatin1String(hostKey)).trimmed();
     if (host.isEmpty())
         return QString();
+    // A whole base ("scheme://host[:port]", a local test server) is taken as it is.
+    if (host.contains(QLatin1String("://")))
+        return PInstallSites::base(hostKey, scheme);
     // A host setting that names its own port (a local test server) keeps it.
     const bool ownPort = QUrl(QLatin1String("//") + host).port() != -1;
     return QLatin1String(scheme) + QLatin1String("://") + host

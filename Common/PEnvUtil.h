@@ -7,7 +7,8 @@
 // URLs of the warehouse system server and the device-management service for it.
 //
 // Hosts and application keys are installation settings (PInstallSettings); a base URL or key
-// whose setting is missing is empty, so callers can tell that the service is not configured.
+// whose setting is missing is empty, so callers can tell that the service is not configured. A
+// host setting may also hold a whole base "scheme://host[:port]", which is used as it is.
 class PEnvUtil : public QObject
 {
     Q_OBJECT

@@ -1,4 +1,5 @@
 #include "PInstallSettings.h"
+#include "PEnvUtil.h"
 #include "PInstallSites.h"
 #include "ScopedEnv.h"
 
@@ -152,4 +153,16 @@ TEST(PInstallSites, CompanionProgramDefaultsBesideTheProgramFolder)
     }
     ScopedEnv id("TEV_COMPANION_APPID", "com.example.tev");
     EXPECT_EQ(PInstallSites::companionAppId(), "com.example.tev");
+}
+
+TEST(PInstallSites, ServerHostsTakeAWholeBaseToo)
+{
+    const QString saved = PEnvUtil::getEnv();
+    ScopedEnv online("TEV_SERVERS_VARLOHOSTONLINE", "http://127.0.0.1:8123/");
+    ScopedEnv daily("TEV_SERVERS_VARLOHOSTDAILY", "daily.example.test");
+    PEnvUtil::setEnv(QStringLiteral("online"));
+    EXPECT_EQ(PEnvUtil::getVarloUrl(), "http://127.0.0.1:8123");
+    PEnvUtil::setEnv(QStringLiteral("daily"));
+    EXPECT_EQ(PEnvUtil::getVarloUrl(), "http://daily.example.test:7001");
+    PEnvUtil::setEnv(saved);
 }

@@ -126,6 +126,7 @@ qint64 PBrowserProgram::tearDown(QWidget *mainWindow)
     for (const QPointer<QWidget> &w : windows)
         delete w.data();
     CefShutdown();
+    QLOG_TRACE() << "engine shut down after " << clock.elapsed() << " ms";
     if (!PKruLogger::deinit(kProducerBoundMs))
         QLOG_ERROR() << "usage records not all sent within " << kProducerBoundMs << " ms";
     const int left = qMax(0, kTeardownBoundMs - static_cast<int>(clock.elapsed()));

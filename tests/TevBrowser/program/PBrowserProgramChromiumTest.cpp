@@ -198,6 +198,8 @@ TEST_F(PBrowserProgramRun, SigtermWithQueuedRecordsShipsThemAndExitsZero)
     EXPECT_TRUE(text.contains("[main.mm:")) << "the start-up lines name the entry point";
     EXPECT_TRUE(text.contains("TevBroser start"));
     EXPECT_TRUE(text.contains("LogLevel is TRACE"));
+    EXPECT_TRUE(text.contains("engine shut down"));
+    EXPECT_LT(text.indexOf("engine shut down"), text.lastIndexOf("teardown "));
 }
 
 TEST_F(PBrowserProgramRun, SecondStartShowsTheHiddenWindowAndEndsAtOnce)

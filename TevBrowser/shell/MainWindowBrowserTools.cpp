@@ -2,37 +2,222 @@
 // centre and network diagnosis.
 #include "MainWindowBrowser.h"
 
+#include "BreathlightBox.h"
+#include "HalviDialog.h"
+#include "MessageWindow.h"
+#include "PLogItems.h"
+#include "PNetDiagnosisWindow.h"
+#include "PShowVarloWindow.h"
 #include "QsLog.h"
 #include "ui_MainWindowBrowser.h"
 
-void MainWindowBrowser::initStatusPanel() {}
+#include <QDateTime>
+#include <QDir>
+#include <QGuiApplication>
+#include <QIcon>
+#include <QLocalSocket>
+#include <QMessageBox>
+#include <QPixmap>
+#include <QSaveFile>
+#include <QScreen>
+#include <QStandardPaths>
 
-void MainWindowBrowser::initMessageWindow() {}
+#include <memory>
 
-void MainWindowBrowser::changeBreathlightState(bool) {}
+namespace {
 
-void MainWindowBrowser::hideAllFloatWindow() {}
+unsigned int nowSeconds()
+{
+    return static_cast<unsigned int>(QDateTime::currentSecsSinceEpoch());
+}
 
-void MainWindowBrowser::onBreathButtonBtnClicked() {}
+void writeClickRecord(const char *action)
+{
+    PLogItems(PLogType::Event)
+        .add(QStringLiteral("action"), QString::fromLatin1(action))
+        .add(QStringLiteral("timestamp"), nowSeconds())
+        .upload();
+}
 
-void MainWindowBrowser::onFocus() {}
+// The whole primary screen as "snapshot.png" in the shared data folder, for the pages' ticket
+// image. The picture shows the user's screen: readable by this user only, and written to a
+// temporary file that replaces the old one in one step, so a reader never sees half a file.
+bool saveSnapshot()
+{
+    QScreen *screen = QGuiApplication::primaryScreen();
+    if (!screen)
+        return false;
+    const QPixmap picture = screen->grabWindow(0, 0, 0, -1, -1);
+    const QString folder = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
+    if (picture.isNull() || !QDir().mkpath(folder))
+        return false;
+    QSaveFile file(folder + QStringLiteral("/snapshot.png"));
+    if (!file.open(QIODevice::WriteOnly)
+        || !file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner)
+        || !picture.save(&file, "PNG")) {
+        file.cancelWriting();
+        return false;
+    }
+    return file.commit();
+}
 
-void MainWindowBrowser::onMsgBellButtonClicked() {}
+} // namespace
 
-void MainWindowBrowser::onPemmoPushButtonClicked() {}
+void MainWindowBrowser::initStatusPanel()
+{
+    m_breathlightBox = new BreathlightBox(this);
+    connect(m_breathlightBox, SIGNAL(onNetDiagnosisClick()), this, SLOT(onNetDiagBtnClicked()));
+    connect(m_breathlightBox, SIGNAL(onExceptionStatusChanged(bool)), this,
+            SLOT(onBreathlightStatusChanged(bool)));
+    connect(m_breathlightBox, SIGNAL(meetQuestion(QString)), this, SLOT(meetQuestion(QString)));
+}
 
-void MainWindowBrowser::onSettingBtnClicked() {}
+void MainWindowBrowser::initMessageWindow()
+{
+    m_messageWindow = new MessageWindow(this);
+}
 
-void MainWindowBrowser::hideBreathLightWindow() {}
+void MainWindowBrowser::changeBreathlightState(bool normal)
+{
+    ui->pushButton_light->setIcon(
+        QIcon(normal ? QStringLiteral(":/browser/resources/sketch/header/breathlight.png")
+                     : QStringLiteral(":/browser/resources/sketch/header/breathlight_red.png")));
+}
 
-void MainWindowBrowser::setSmartSecretaryVisible(bool) {}
+void MainWindowBrowser::hideAllFloatWindow()
+{
+    if (m_messageWindow)
+        m_messageWindow->hide();
+    if (m_breathlightBox)
+        m_breathlightBox->hideAll();
+    if (m_netDiagnosisWindow)
+        m_netDiagnosisWindow->hide();
+}
 
-void MainWindowBrowser::onBreathlightStatusChanged(bool) {}
+void MainWindowBrowser::hideBreathLightWindow()
+{
+    if (m_breathlightBox)
+        m_breathlightBox->hideAll();
+    if (m_netDiagnosisWindow)
+        m_netDiagnosisWindow->hide();
+}
 
-void MainWindowBrowser::singleSendShowMessage() {}
+void MainWindowBrowser::onBreathButtonBtnClicked()
+{
+    const QPushButton *light = ui->pushButton_light;
+    const int left = x() + light->x() + ui->rightContainer->x() + light->width() / 2
+        - m_breathlightBox->width() / 2;
+    const int top = y() + light->y() + light->height();
+    m_breathlightBox->move(left, top);
+    m_breathlightBox->show();
+}
 
-void MainWindowBrowser::meetQuestion(QString) {}
+void MainWindowBrowser::onFocus()
+{
+    hideAllFloatWindow();
+}
 
-void MainWindowBrowser::onNetDiagBtnClicked() {}
+void MainWindowBrowser::onMsgBellButtonClicked()
+{
+    if (m_messageWindow) {
+        m_messageWindow->fresh();
+        if (m_messageWindow->isVisible())
+            m_messageWindow->hide();
+    } else {
+        m_messageWindow = new MessageWindow(this);
+        m_messageWindow->show();
+        m_messageWindow->hide();
+    }
+    const QPushButton *bell = ui->pushButton_message;
+    m_messageWindow->move(x() + ui->rightContainer->x() + bell->x() - m_messageWindow->width(),
+                          y() + bell->y() + bell->height());
+    m_messageWindow->show();
+    writeClickRecord("onMessageBoxClick");
+}
 
-void MainWindowBrowser::onShellProcessResult(QString, QString, QStringList) {}
+void MainWindowBrowser::onPemmoPushButtonClicked()
+{
+    if (!m_halviDialog)
+        m_halviDialog = new HalviDialog(nullptr);
+    if (m_halviDialog->isHidden())
+        m_halviDialog->navigateToOvari();
+    else
+        m_halviDialog->hide();
+    if (!saveSnapshot()) {
+        QLOG_ERROR() << "snapshot.png not saved";
+    }
+    m_halviDialog->show();
+    writeClickRecord("onSmartSecretaryClick");
+}
+
+void MainWindowBrowser::onSettingBtnClicked()
+{
+    QLOG_DEBUG() << "onSettingBtnClicked";
+    hideAllFloatWindow();
+    showVarloWindow();
+}
+
+void MainWindowBrowser::setSmartSecretaryVisible(bool visible)
+{
+    ui->pushButton_ovari->setVisible(visible);
+    ui->pushButton_message->setVisible(visible);
+    if (!visible) {
+        if (m_halviDialog && m_halviDialog->isVisible())
+            m_halviDialog->hide();
+        if (m_messageWindow && m_messageWindow->isVisible())
+            m_messageWindow->hide();
+    }
+    // The light and the setting button close up to the right when the other two are hidden.
+    ui->pushButton_light->move(visible ? QPoint(0, 11) : QPoint(85, 11));
+    ui->pushButton_setting->move(visible ? QPoint(40, 10) : QPoint(125, 10));
+}
+
+void MainWindowBrowser::onBreathlightStatusChanged(bool value)
+{
+    changeBreathlightState(!value);
+}
+
+void MainWindowBrowser::singleSendShowMessage()
+{
+    QLOG_DEBUG() << "singleSendShowMessage";
+    auto socket = std::make_unique<QLocalSocket>();
+    socket->connectToServer(QStringLiteral("Tev"), QIODevice::ReadWrite);
+    if (socket->waitForConnected(3000)) {
+        socket->write("show", 4);
+        if (!socket->waitForBytesWritten(3000)) {
+            QMessageBox::warning(this, QStringLiteral("警告"),
+                                 QStringLiteral("唤醒已存在的进程时超时！"), QMessageBox::Ok);
+        }
+        socket->disconnectFromServer();
+    } else {
+        QMessageBox::warning(this, QStringLiteral("警告"), QStringLiteral("连接到已存在的进程时超时！"),
+                             QMessageBox::Ok);
+    }
+}
+
+void MainWindowBrowser::meetQuestion(QString question)
+{
+    QLOG_DEBUG() << "meetQuestion" << question;
+    onPemmoPushButtonClicked();
+}
+
+void MainWindowBrowser::onNetDiagBtnClicked()
+{
+    if (!m_netDiagnosisWindow) {
+        m_netDiagnosisWindow = new PNetDiagnosisWindow(nullptr);
+        m_netDiagnosisWindow->hide();
+    }
+    if (!PNetDiagnosisWindow::instance->isProcessing())
+        PNetDiagnosisWindow::instance->clearContent();
+    hideAllFloatWindow();
+    const int offset = m_netDiagnosisWindow->width() / 10;
+    m_netDiagnosisWindow->move(x() + ui->container->x() + offset,
+                               y() + ui->container->y() + offset);
+    m_netDiagnosisWindow->show();
+}
+
+void MainWindowBrowser::onShellProcessResult(QString tag, QString command, QStringList result)
+{
+    if (m_netDiagnosisWindow)
+        PNetDiagnosisWindow::instance->updateContent(tag, command, result);
+}

@@ -2,6 +2,7 @@
 
 #include "CCefWindow.h"
 #include "PBrowserUtil.h"
+#include "PKruLogger.h"
 #include "QCefView.h"
 
 #include "include/cef_browser.h"
@@ -11,6 +12,7 @@
 #include <QDir>
 #include <QGuiApplication>
 #include <QMessageBox>
+#include <QMutex>
 #include <QProcess>
 #include <QScreen>
 #include <QWidget>
@@ -98,21 +100,27 @@ void SignInBoxCloser::poll()
 }
 
 QStringList runChild(const QString &test, const QString &screen, const QStringList &env,
-                     const QString &tag)
+                     const QString &tag, bool privateBus)
 {
     QProcess child;
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    if (privateBus)
+        environment.remove(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"));
     for (const QString &pair : env)
         environment.insert(pair.section(QLatin1Char('='), 0, 0),
                            pair.section(QLatin1Char('='), 1));
     child.setProcessEnvironment(environment);
     child.setProcessChannelMode(QProcess::MergedChannels);
-    child.start(QStringLiteral("xvfb-run"),
-                {QStringLiteral("-a"), QStringLiteral("-s"),
-                 QStringLiteral("-screen 0 %1x24").arg(screen),
-                 QCoreApplication::applicationFilePath(),
-                 QStringLiteral("--gtest_also_run_disabled_tests"),
-                 QStringLiteral("--gtest_filter=") + test});
+    QStringList command{QStringLiteral("xvfb-run"),
+                        QStringLiteral("-a"),
+                        QStringLiteral("-s"),
+                        QStringLiteral("-screen 0 %1x24").arg(screen),
+                        QCoreApplication::applicationFilePath(),
+                        QStringLiteral("--gtest_also_run_disabled_tests"),
+                        QStringLiteral("--gtest_filter=") + test};
+    if (privateBus)
+        command = QStringList{QStringLiteral("dbus-run-session"), QStringLiteral("--")} + command;
+    child.start(command.takeFirst(), command);
     if (!child.waitForFinished(120000)) {
         child.kill();
         child.waitForFinished();
@@ -127,6 +135,50 @@ QStringList runChild(const QString &test, const QString &screen, const QStringLi
             lines.append(line.trimmed());
     }
     return lines;
+}
+
+namespace {
+
+QMutex recordsLock;
+QList<RecordPairs> capturedRecords;
+
+int32_t capturePost(int32_t pairCount, const char *const *keys, const size_t *keyLengths,
+                    const char *const *values, const size_t *valueLengths, int)
+{
+    RecordPairs pairs;
+    bool own = false;
+    for (int i = 0; i < pairCount; ++i) {
+        const QString key = QString::fromUtf8(keys[i], int(keyLengths[i]));
+        own = own || key == QLatin1String("action");
+        if (own)
+            pairs.append({key, QString::fromUtf8(values[i], int(valueLengths[i]))});
+    }
+    if (!pairs.isEmpty()) {
+        QMutexLocker locker(&recordsLock);
+        capturedRecords.append(pairs);
+    }
+    return 0;
+}
+
+} // namespace
+
+RecordCapture::RecordCapture()
+{
+    PKruLogger::setPostFunction(&capturePost);
+    take();
+}
+
+RecordCapture::~RecordCapture()
+{
+    PKruLogger::setPostFunction(nullptr);
+}
+
+QList<RecordPairs> RecordCapture::take()
+{
+    QMutexLocker locker(&recordsLock);
+    QList<RecordPairs> taken = capturedRecords;
+    capturedRecords.clear();
+    return taken;
 }
 
 void screenshot(QWidget *window, const QString &name)

@@ -71,10 +71,22 @@ private:
 };
 
 // Runs one disabled test of this program in a child process on a screen of its own
-// ("WxH", under xvfb-run) with extra environment ("NAME=value"); returns the lines the child
-// wrote that start with `tag`, or a single line "child failed: ..." when it did not pass.
+// ("WxH", under xvfb-run) with extra environment ("NAME=value"), on a private session bus of its
+// own (dbus-run-session) when privateBus; returns the lines the child wrote that start with
+// `tag`, or a single line "child failed: ..." when it did not pass.
 QStringList runChild(const QString &test, const QString &screen, const QStringList &env,
-                     const QString &tag);
+                     const QString &tag, bool privateBus = false);
+
+// Usage records as they reach the log producer's post: each record's own pairs, from its
+// "action" key on (the common fields before it left out). Records without an action are dropped.
+using RecordPairs = QList<QPair<QString, QString>>;
+class RecordCapture
+{
+public:
+    RecordCapture();
+    ~RecordCapture();
+    QList<RecordPairs> take();
+};
 
 // Saves a picture of the window to $TEV_TEST_SCREENSHOTS/<name>.png when that folder is set.
 void screenshot(QWidget *window, const QString &name);

@@ -127,7 +127,7 @@ void PVarloCloudRegister::queue(Direction direction, const QString &wmsUserId)
     m_pool.start(new PRunnable(task, nullptr), 0);
 }
 
-void PVarloCloudRegister::deviceRegister(const QString &url, const QString &wmsUserId)
+QString PVarloCloudRegister::registrationBody(const QString &wmsUserId)
 {
     const QString yoma = PYomaHelper::instance()->getYoma();
     const QString warehouseId = PDeviceProperties::instance()->getWarehouseId();
@@ -138,11 +138,15 @@ void PVarloCloudRegister::deviceRegister(const QString &url, const QString &wmsU
     map.insert(QStringLiteral("warehouseId"), warehouseId);
     map.insert(QStringLiteral("warehouseName"), warehouseName);
     map.insert(QStringLiteral("userId"), wmsUserId);
-    QString body = QStringLiteral("{}");
     const QJsonDocument doc = QJsonDocument::fromVariant(QVariant(map));
-    if (!doc.isNull())
-        body = QString::fromUtf8(doc.toJson(QJsonDocument::Compact));
+    if (doc.isNull())
+        return QStringLiteral("{}");
+    return QString::fromUtf8(doc.toJson(QJsonDocument::Compact));
+}
 
+void PVarloCloudRegister::deviceRegister(const QString &url, const QString &wmsUserId)
+{
+    const QString body = registrationBody(wmsUserId);
     qDebug() << body;
     QLOG_ERROR() << "register body, " << body;
 

@@ -35,6 +35,11 @@ public slots:
     void deviceRegister(const QString &wmsUserId);
     void deviceUnregister(const QString &wmsUserId);
 
+public:
+    // The device registration body for the user id: compact JSON with "yoma", "warehouseId",
+    // "warehouseName" (the device properties) and "userId"; "{}" when it cannot be built.
+    static QString registrationBody(const QString &wmsUserId);
+
 protected:
     PVarloCloudRegister();
     // Seconds since the epoch as unsigned 32 bits: the throttle's clock.

@@ -1,5 +1,11 @@
 #include "PBrowserUtil.h"
 
+#include <atomic>
+
+namespace {
+std::atomic<bool> g_newBrowserForTesting{ false };
+} // namespace
+
 PBrowserUtil::PBrowserUtil(QObject *parent) : QObject(parent) { }
 
 PBrowserUtil *PBrowserUtil::instance()
@@ -10,7 +16,12 @@ PBrowserUtil *PBrowserUtil::instance()
 
 bool PBrowserUtil::isNewBrowser()
 {
-    return false;
+    return g_newBrowserForTesting.load();
+}
+
+void PBrowserUtil::setNewBrowserForTesting(bool on)
+{
+    g_newBrowserForTesting.store(on);
 }
 
 QObject *PBrowserUtil::getCurrentBrowserContext() const

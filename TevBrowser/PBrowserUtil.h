@@ -20,6 +20,9 @@ public:
 
     // false: start-up builds MainWindowBrowser, not MainWindow.
     static bool isNewBrowser();
+    // Tests only: makes isNewBrowser() answer on, so that start-up builds MainWindow. The
+    // program itself never calls it.
+    static void setNewBrowserForTesting(bool on);
 
     QObject *getCurrentBrowserContext() const;
     // The last caller wins; connections made by earlier readers stay as they are.

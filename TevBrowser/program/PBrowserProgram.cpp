@@ -209,6 +209,9 @@ int runTevBrowser(int argc, char **argv)
         auto *alternative = new MainWindow(nullptr);
         window = alternative;
         program->attach(alternative, &instance);
+        // The quit question's Yes takes the one terminate path.
+        QObject::connect(alternative, &MainWindow::terminateRequested, program.get(),
+                         &PBrowserProgram::terminate);
         PlatformWindow::setFrameless(alternative);
         alternative->show();
 #endif

@@ -175,6 +175,13 @@ protected:
     CefRefPtr<TestClient> client;
 };
 
+// For the scope: every main browser starts a renderer of its own.
+struct SpareRendererOff
+{
+    SpareRendererOff() { tevcef::bridge::BrowserBridge::instance()->keepSpareRenderer(false); }
+    ~SpareRendererOff() { tevcef::bridge::BrowserBridge::instance()->keepSpareRenderer(true); }
+};
+
 QJsonValue json(const char *text)
 {
     return QJsonDocument::fromJson(QByteArray("[") + text + "]").array().at(0);
@@ -401,6 +408,7 @@ TEST_F(BridgeEndToEnd, ANewPageReleasesTheContextsOfTheOldOne)
 TEST_F(BridgeEndToEnd, ASlowRendererDoesNotHoldThePageForever)
 {
     serve("/early.html", scriptPage("report('early', typeof tevTest);"));
+    SpareRendererOff noSpare;
     tevcef::RendererHost::setReadyTimeoutMs(300);
     qputenv("TEST_RENDERER_REGISTER_DELAY_MS", "1500");
     CefRefPtr<CefBrowser> browser = open("/early.html");
@@ -437,6 +445,7 @@ TEST_F(BridgeEndToEnd, ALoadAskedForWhileTheRendererStartsWaitsForItsExtensions)
           "string" },
     };
     auto *bridge = tevcef::bridge::BrowserBridge::instance();
+    SpareRendererOff noSpare;
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         qputenv("TEST_RENDERER_REGISTER_DELAY_MS", "800");
@@ -650,4 +659,23 @@ report('long', [a === ascii, a.length, w === wide, w.length, both[1], tevTest.ec
     const QJsonValue r = report("long", 0, 60000);
     EXPECT_EQ(r, json(R"([true,3145728,true,2000000,"string:end","after"])"))
         << QJsonDocument(r.toArray()).toJson().toStdString();
+}
+
+TEST_F(BridgeEndToEnd, ANewMainBrowserTakesTheRendererStartedAhead)
+{
+    serve("/ahead.html", scriptPage("report('ahead', typeof tevTest);"));
+    auto *bridge = tevcef::bridge::BrowserBridge::instance();
+    qint64 previous = 0;
+    for (int i = 0; i < 2; ++i) {
+        SCOPED_TRACE(i);
+        tevtest::spinFor(1500); // the spare renderer registers its extensions meanwhile
+        CefRefPtr<CefBrowser> browser = open("/ahead.html");
+        ASSERT_TRUE(browser);
+        // Ready when the browser is announced: its first navigation waits for nothing.
+        EXPECT_TRUE(bridge->rendererReady(browser->GetIdentifier()));
+        EXPECT_EQ(report("ahead", i).toString(), "object");
+        const qint64 pid = bridge->rendererProcessId(browser->GetIdentifier());
+        EXPECT_NE(pid, previous);
+        previous = pid;
+    }
 }

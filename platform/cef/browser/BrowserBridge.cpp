@@ -11,6 +11,7 @@
 #include <QDebug>
 #include <QQuickWebEngineProfile>
 #include <QThread>
+#include <QTimer>
 #include <QUrlQuery>
 #include <QWebEngineUrlRequestJob>
 #include <QWebEngineUrlScheme>
@@ -103,6 +104,57 @@ void BrowserBridge::engineStarted(QQuickWebEngineProfile *profile)
         m_schemeHandler = new CallSchemeHandler(this);
     if (profile && !profile->urlSchemeHandler(CallScheme))
         profile->installUrlSchemeHandler(CallScheme, m_schemeHandler);
+    m_spareWanted = true;
+    startSpare();
+}
+
+void BrowserBridge::engineStopped()
+{
+    m_spareWanted = false;
+    if (m_spare)
+        m_spare->stopAndRelease();
+    m_spare = nullptr;
+}
+
+void BrowserBridge::keepSpareRenderer(bool keep)
+{
+    m_keepSpare = keep;
+    if (!keep && m_spare) {
+        m_spare->stopAndRelease();
+        m_spare = nullptr;
+    }
+    if (keep)
+        startSpare();
+}
+
+void BrowserBridge::startSpare()
+{
+    QTimer::singleShot(0, this, [this] {
+        if (!m_spareWanted || !m_keepSpare || m_spare || !isRunning())
+            return;
+        auto spare = new RendererHost(rendererProgram(), this);
+        m_spare = spare;
+        spare->onEnded = [this, spare](RendererHost::Ending, int) {
+            // A spare that ended unused is dropped; the next browser starts its own.
+            if (m_spare == spare) {
+                m_spare = nullptr;
+                spare->stopAndRelease();
+            }
+        };
+        spare->start();
+    });
+}
+
+RendererHost *BrowserBridge::takeSpare()
+{
+    RendererHost *spare = m_spare;
+    m_spare = nullptr;
+    if (spare && (spare->state() == RendererHost::State::Ended || spare->program() != rendererProgram())) {
+        spare->stopAndRelease();
+        spare = nullptr;
+    }
+    startSpare();
+    return spare;
 }
 
 QString BrowserBridge::rendererProgram() const
@@ -120,7 +172,9 @@ RendererHost *BrowserBridge::hostFor(const std::shared_ptr<Group> &group)
     if (group->host)
         group->host->stopAndRelease();
 
-    auto host = new RendererHost(rendererProgram(), this);
+    RendererHost *host = takeSpare();
+    if (!host)
+        host = new RendererHost(rendererProgram(), this);
     group->host = host;
     std::weak_ptr<Group> weak = group;
     host->onMessage = [this, weak](int browserId, CefRefPtr<CefProcessMessage> message) {

@@ -47,6 +47,7 @@ public:
     static BrowserBridge *instance();
 
     void engineStarted(QQuickWebEngineProfile *profile) override;
+    void engineStopped() override;
     void browserCreated(CefRefPtr<CefBrowser> browser, CefRefPtr<CefBrowser> opener,
                         QObject *webEngineView) override;
     void browserClosed(CefRefPtr<CefBrowser> browser) override;
@@ -59,6 +60,9 @@ public:
 
     // The renderer process serving a browser (0 when none runs); for tests and diagnostics.
     qint64 rendererProcessId(int browserId) const;
+    // Whether one renderer is kept started ahead for the next main browser (default true; tests
+    // that need a renderer's own start turn it off).
+    void keepSpareRenderer(bool keep);
     // The browser's token (tests: what a page must never see).
     QString tokenOf(int browserId) const;
     // Whether that renderer has registered its extensions.
@@ -94,8 +98,13 @@ private:
 
     BrowserBridge() = default;
     QString rendererProgram() const;
-    // The group's renderer, started when it has none or its last one ended.
+    // The group's renderer, started when it has none or its last one ended (the spare one when
+    // there is one).
     RendererHost *hostFor(const std::shared_ptr<Group> &group);
+    // Keeps one renderer started ahead, so that a new main browser does not wait for a cold
+    // start; started on a later round of the event loop.
+    void startSpare();
+    RendererHost *takeSpare();
     void addScripts(Entry &entry);
     // A piece of long arguments; false when it does not continue the pieces so far.
     bool addPiece(Entry &entry, const QUrlQuery &query);
@@ -107,6 +116,9 @@ private:
     std::map<int, Entry> m_entries;
     std::map<QString, int> m_tokens;
     QPointer<QWebEngineUrlSchemeHandler> m_schemeHandler;
+    RendererHost *m_spare = nullptr;
+    bool m_spareWanted = false;
+    bool m_keepSpare = true;
 };
 
 } // namespace tevcef::bridge

@@ -46,6 +46,7 @@ public:
     void stopAndRelease();
 
     State state() const { return m_state; }
+    const QString &program() const { return m_program; }
     qint64 processId() const;
     // The channel's socket path while it waits for the renderer.
     QString channelName() const { return m_server ? m_server->fullServerName() : QString(); }

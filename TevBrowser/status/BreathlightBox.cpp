@@ -2,6 +2,7 @@
 
 #include "BreathlightDetailBox.h"
 #include "PJsonUtil.h"
+#include "PlatformWindow.h"
 #include "PStatusMessage.h"
 #include "QsLog.h"
 #include "ui_BreathlightBox.h"
@@ -31,6 +32,7 @@ BreathlightBox::BreathlightBox(QWidget *parent) : QMainWindow(parent), ui(new Ui
                    | Qt::WindowMaximizeButtonHint);
     setWindowOpacity(1.0);
     setAttribute(Qt::WA_TranslucentBackground);
+    PlatformWindow::clipTranslucent(this);
     installEventFilter(this);
 
     m_videoBox = new BreathlightDetailBox(BreathlightVideo, this);

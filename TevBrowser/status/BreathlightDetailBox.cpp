@@ -1,5 +1,6 @@
 #include "BreathlightDetailBox.h"
 
+#include "PlatformWindow.h"
 #include "ui_BreathlightDetailBox.h"
 
 #include <QDebug>
@@ -38,6 +39,7 @@ BreathlightDetailBox::BreathlightDetailBox(BreathlightRole role, QWidget *parent
                    | Qt::WindowMaximizeButtonHint);
     setWindowOpacity(1.0);
     setAttribute(Qt::WA_TranslucentBackground);
+    PlatformWindow::clipTranslucent(this);
     setLightRole(role);
     ui->widget_error->setToolTip(QStringLiteral("有问题就上Halvi"));
     installEventFilter(this);

@@ -1,5 +1,6 @@
 #include "PNetDiagnosisWindow.h"
 
+#include "PlatformWindow.h"
 #include "ui_PNetDiagnosisWindow.h"
 
 namespace {
@@ -35,6 +36,7 @@ PNetDiagnosisWindow::PNetDiagnosisWindow(QWidget *parent)
                    | Qt::WindowMaximizeButtonHint | Qt::WindowStaysOnTopHint);
     setWindowOpacity(1.0);
     setAttribute(Qt::WA_TranslucentBackground);
+    PlatformWindow::clipTranslucent(this);
     ui->textEdit->setReadOnly(true);
     m_initialText = buildText();
     m_shownText = m_initialText;

@@ -48,39 +48,93 @@ Qt::CursorShape cursorFor(Qt::Edges edges)
     return horizontal ? Qt::SizeHorCursor : Qt::SizeVerCursor;
 }
 
-// The frame services of one frameless window: resizing from the edges, also over the native
-// child windows that cover them (page views), and the clip of a translucent window where
-// nothing composes its transparent pixels.
+// Clips a translucent window to the pixels that are mostly opaque while no compositing manager
+// draws its transparent ones (they would show black), and lifts the clip once one runs.
+class TranslucentClip : public QObject
+{
+public:
+    explicit TranslucentClip(QWidget *window) : QObject(window), m_window(window)
+    {
+        setObjectName(QStringLiteral("PlatformWindowTranslucentClip"));
+        m_timer.setSingleShot(true);
+        m_timer.setInterval(0);
+        QObject::connect(&m_timer, &QTimer::timeout, this, [this] { update(); });
+        window->installEventFilter(this);
+    }
+
+    void apply()
+    {
+        if (m_window->isVisible())
+            schedule();
+    }
+
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (watched != m_window)
+            return false;
+        switch (event->type()) {
+        case QEvent::Show:
+            // Before the window is mapped, so that it never appears unclipped; again once its
+            // pending layout and paint have run.
+            update(true);
+            schedule();
+            break;
+        case QEvent::Resize:
+        case QEvent::WindowStateChange:
+            schedule();
+            break;
+        default:
+            break;
+        }
+        return false;
+    }
+
+private:
+    void schedule()
+    {
+        if (m_window->testAttribute(Qt::WA_TranslucentBackground) || m_masked)
+            m_timer.start();
+    }
+
+    void update(bool showing = false)
+    {
+        if (!showing && !m_window->isVisible())
+            return;
+        if (!m_window->testAttribute(Qt::WA_TranslucentBackground) || isCompositing()) {
+            if (m_masked) {
+                m_window->clearMask();
+                m_masked = false;
+            }
+            return;
+        }
+        QImage image = m_window->grab().toImage();
+        if (image.size() != m_window->size())
+            image = image.scaled(m_window->size());
+        const QImage alpha = image.convertToFormat(QImage::Format_ARGB32)
+                                 .createAlphaMask(Qt::ThresholdAlphaDither);
+        m_window->setMask(QBitmap::fromImage(alpha));
+        m_masked = true;
+    }
+
+    QWidget *m_window;
+    QTimer m_timer;
+    bool m_masked = false;
+};
+
+// Resizing a frameless window from its edges, also over the native child windows that cover
+// them (page views).
 class FramelessHelper : public QObject
 {
 public:
     explicit FramelessHelper(QWidget *window) : QObject(window), m_window(window)
     {
         setObjectName(QStringLiteral("PlatformWindowFrameless"));
-        m_maskTimer.setSingleShot(true);
-        m_maskTimer.setInterval(0);
-        QObject::connect(&m_maskTimer, &QTimer::timeout, this, [this] { updateMask(); });
-        window->installEventFilter(this);
         // Child windows get their mouse events directly; the application sees them all.
         QCoreApplication::instance()->installEventFilter(this);
     }
 
-    void apply() { scheduleMask(); }
-
     bool eventFilter(QObject *watched, QEvent *event) override
     {
-        if (watched == m_window) {
-            switch (event->type()) {
-            case QEvent::Show:
-            case QEvent::Resize:
-            case QEvent::WindowStateChange:
-                scheduleMask();
-                break;
-            default:
-                break;
-            }
-            return false;
-        }
         switch (event->type()) {
         case QEvent::MouseMove:
         case QEvent::MouseButtonPress:
@@ -152,38 +206,8 @@ private:
         }
     }
 
-    void scheduleMask()
-    {
-        if (m_window->testAttribute(Qt::WA_TranslucentBackground) || m_masked)
-            m_maskTimer.start();
-    }
-
-    // Without a compositing manager the transparent pixels of a translucent window show as
-    // black: clip the window to the pixels that are mostly opaque.
-    void updateMask()
-    {
-        if (!m_window->isVisible())
-            return;
-        if (!m_window->testAttribute(Qt::WA_TranslucentBackground) || isCompositing()) {
-            if (m_masked) {
-                m_window->clearMask();
-                m_masked = false;
-            }
-            return;
-        }
-        QImage image = m_window->grab().toImage();
-        if (image.size() != m_window->size())
-            image = image.scaled(m_window->size());
-        const QImage alpha = image.convertToFormat(QImage::Format_ARGB32)
-                                 .createAlphaMask(Qt::ThresholdAlphaDither);
-        m_window->setMask(QBitmap::fromImage(alpha));
-        m_masked = true;
-    }
-
     QWidget *m_window;
     QPointer<QWindow> m_cursorOn;
-    QTimer m_maskTimer;
-    bool m_masked = false;
 };
 
 // Re-applies the frameless look to one window whenever a top-level window leaves full screen.
@@ -233,12 +257,23 @@ void setFrameless(QWidget *window)
     } else if (window->windowFlags() != flags) {
         window->setWindowFlags(flags);
     }
-    auto *helper = window->findChild<FramelessHelper *>(QStringLiteral("PlatformWindowFrameless"),
-                                                       Qt::FindDirectChildrenOnly);
-    if (helper)
-        helper->apply();
-    else
+    if (!window->findChild<FramelessHelper *>(QStringLiteral("PlatformWindowFrameless"),
+                                              Qt::FindDirectChildrenOnly))
         new FramelessHelper(window);
+    clipTranslucent(window);
+}
+
+void clipTranslucent(QWidget *window)
+{
+    if (!window)
+        return;
+    window = window->window();
+    auto *clip = window->findChild<TranslucentClip *>(
+        QStringLiteral("PlatformWindowTranslucentClip"), Qt::FindDirectChildrenOnly);
+    if (clip)
+        clip->apply();
+    else
+        new TranslucentClip(window);
 }
 
 void setFrameless(WId view)

@@ -25,8 +25,8 @@ public slots:
     void onCefAddressChanged(QString url);
     void onCefTitleChanged(QString title);
     void onFullscreenModeChange(bool fullscreen);
-    void onCefWebMsgReceived(PTevCefView *pTevCefView, QString strUrl, QString module,
-                             QString todo, QString param);
+    void onCefWebMsgReceived(PTevCefView *pTevCefView, QString strUrl, QString module, QString todo,
+                             QString param);
     void onGetAllCookie(QString cookieStr);
     void onGotFocus();
     void navigateToOvari();

@@ -190,8 +190,8 @@ void MainWindowBrowser::singleSendShowMessage()
         }
         socket->disconnectFromServer();
     } else {
-        QMessageBox::warning(this, QStringLiteral("警告"), QStringLiteral("连接到已存在的进程时超时！"),
-                             QMessageBox::Ok);
+        QMessageBox::warning(this, QStringLiteral("警告"),
+                             QStringLiteral("连接到已存在的进程时超时！"), QMessageBox::Ok);
     }
 }
 

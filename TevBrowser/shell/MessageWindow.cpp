@@ -76,8 +76,8 @@ void MessageWindow::setSize(int _width, int _height)
 {
     const double s = PPopupGeometry::screenScale();
     QLOG_ERROR() << "nn=" << QString::number(s, 'g', 6);
-    const QSize size = PPopupGeometry::scaledSize(_width, _height, s,
-                                                  PPopupGeometry::availableArea().size());
+    const QSize size
+        = PPopupGeometry::scaledSize(_width, _height, s, PPopupGeometry::availableArea().size());
     const int w = size.width();
     const int h = size.height();
     resize(w, h);

@@ -19,12 +19,12 @@ PTevCefView *PPageHost::createView(const QString &url, QWidget *parent, QObject 
         QObject::connect(view, SIGNAL(beforePopup(QString, QString)), context,
                          SLOT(onBeforePopup(QString, QString)));
     } else {
-        QLOG_ERROR() << "no browser context registered: pop-ups of" << host->metaObject()->className()
-                     << "are dropped";
+        QLOG_ERROR() << "no browser context registered: pop-ups of"
+                     << host->metaObject()->className() << "are dropped";
     }
-    QObject::connect(view, SIGNAL(webMsgReceived(PTevCefView *, QString, QString, QString, QString)),
-                     host,
-                     SLOT(onCefWebMsgReceived(PTevCefView *, QString, QString, QString, QString)));
+    QObject::connect(
+        view, SIGNAL(webMsgReceived(PTevCefView *, QString, QString, QString, QString)), host,
+        SLOT(onCefWebMsgReceived(PTevCefView *, QString, QString, QString, QString)));
     QObject::connect(view, SIGNAL(getAllCookie(QString)), host, SLOT(onGetAllCookie(QString)));
     QObject::connect(view, SIGNAL(gotFocus()), host, SLOT(onGotFocus()));
     return view;

@@ -26,11 +26,6 @@ using tevtest::TestHttpServer;
 
 namespace {
 
-std::string str(const QString &text)
-{
-    return text.toStdString();
-}
-
 // The assistant page and sign-in pages on local servers; production and pre-release bases are
 // two servers, so each request shows which base a window used.
 class HalviDialogTest : public ::testing::Test
@@ -40,12 +35,12 @@ protected:
     {
         ASSERT_TRUE(production.start());
         ASSERT_TRUE(preRelease.start());
-        for (TestHttpServer *server : {&production, &preRelease})
+        for (TestHttpServer *server : { &production, &preRelease })
             server->setReply("/smartSecretary", TestHttpReply::html("<title>Halvi</title>"));
         prodBase = std::make_unique<ScopedEnv>("TEV_ASSISTANT_PRODUCTIONBASE",
                                                production.baseUrl().toUtf8());
-        preBase = std::make_unique<ScopedEnv>("TEV_ASSISTANT_PREBASE",
-                                              preRelease.baseUrl().toUtf8());
+        preBase
+            = std::make_unique<ScopedEnv>("TEV_ASSISTANT_PREBASE", preRelease.baseUrl().toUtf8());
     }
     void TearDown() override { PEnvUtil::setEnv(QStringLiteral("online")); }
 
@@ -70,8 +65,8 @@ TEST_F(HalviDialogTest, InitialSizeAndPlace)
     EXPECT_TRUE(dialog.testAttribute(Qt::WA_TranslucentBackground));
     EXPECT_EQ(dialog.size(), QSize(808, 780));
     const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
-    EXPECT_EQ(dialog.pos(), area.topLeft() + QPoint((area.width() - 808) / 2,
-                                                    (area.height() - 780) / 2));
+    EXPECT_EQ(dialog.pos(),
+              area.topLeft() + QPoint((area.width() - 808) / 2, (area.height() - 780) / 2));
 
     dialog.show();
     ASSERT_TRUE(waitUntil([&] { return dialog.isVisible(); }));
@@ -90,7 +85,8 @@ TEST_F(HalviDialogTest, GripStopsAtTheSizeLimits)
     ScopedContext registered(&context);
     HalviDialog dialog(nullptr);
     dialog.show();
-    ASSERT_TRUE(waitUntil([&] { return dialog.windowHandle() && dialog.windowHandle()->isExposed(); }));
+    ASSERT_TRUE(
+        waitUntil([&] { return dialog.windowHandle() && dialog.windowHandle()->isExposed(); }));
     auto *grip = dialog.findChild<QSizeGrip *>();
     ASSERT_NE(grip, nullptr);
 
@@ -99,10 +95,10 @@ TEST_F(HalviDialogTest, GripStopsAtTheSizeLimits)
         QPoint drag;
         QSize size;
     } cases[] = {
-        {{400, 0}, {1024, 780}},  // wider than 1024 stops there
-        {{-300, 0}, {808, 780}},  // narrower than 808 stops there
-        {{0, -500}, {808, 518}},  // lower than 518 stops there
-        {{100, 50}, {908, 830}},  // within the limits (and the screen) it follows
+        { { 400, 0 }, { 1024, 780 } }, // wider than 1024 stops there
+        { { -300, 0 }, { 808, 780 } }, // narrower than 808 stops there
+        { { 0, -500 }, { 808, 518 } }, // lower than 518 stops there
+        { { 100, 50 }, { 908, 830 } }, // within the limits (and the screen) it follows
     };
     for (const auto &c : cases) {
         dialog.resize(808, 780);
@@ -164,9 +160,9 @@ TEST_F(HalviDialogTest, PagePerEnvironment)
         TestHttpServer *server;
         const char *query;
     } cases[] = {
-        {"online", &production, "channel=1000000239&ce=warehouse"},
-        {"pre", &preRelease, "env=pre&channel=1000000239&ce=warehouse"},
-        {"daily", &preRelease, "env=pre&channel=1000000239&ce=warehouse"},
+        { "online", &production, "channel=1000000239&ce=warehouse" },
+        { "pre", &preRelease, "env=pre&channel=1000000239&ce=warehouse" },
+        { "daily", &preRelease, "env=pre&channel=1000000239&ce=warehouse" },
     };
     ScopedContext registered(&context);
     for (const auto &c : cases) {
@@ -200,8 +196,7 @@ QByteArray signInPage(const char *next)
 
 TEST_F(HalviDialogTest, SignInRedirectChainShowsOneBox)
 {
-    production.setReply("/smartSecretary",
-                        TestHttpReply::html(signInPage("/sso/login?step=1")));
+    production.setReply("/smartSecretary", TestHttpReply::html(signInPage("/sso/login?step=1")));
     production.setReply("/sso/login?step=1", TestHttpReply::html(signInPage("/sso/login?step=2")));
     production.setReply("/sso/login?step=2", TestHttpReply::html(signInPage("/sso/login?step=3")));
     production.setReply("/sso/login?step=3", TestHttpReply::html(signInPage(nullptr)));

@@ -18,6 +18,8 @@
 #include <QWidget>
 #include <QWindow>
 
+#include <gtest/gtest.h>
+
 namespace halvitest {
 
 namespace {
@@ -107,34 +109,46 @@ QStringList runChild(const QString &test, const QString &screen, const QStringLi
     if (privateBus)
         environment.remove(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"));
     for (const QString &pair : env)
-        environment.insert(pair.section(QLatin1Char('='), 0, 0),
-                           pair.section(QLatin1Char('='), 1));
+        environment.insert(pair.section(QLatin1Char('='), 0, 0), pair.section(QLatin1Char('='), 1));
     child.setProcessEnvironment(environment);
     child.setProcessChannelMode(QProcess::MergedChannels);
-    QStringList command{QStringLiteral("xvfb-run"),
-                        QStringLiteral("-a"),
-                        QStringLiteral("-s"),
-                        QStringLiteral("-screen 0 %1x24").arg(screen),
-                        QCoreApplication::applicationFilePath(),
-                        QStringLiteral("--gtest_also_run_disabled_tests"),
-                        QStringLiteral("--gtest_filter=") + test};
+    QStringList command{ QStringLiteral("xvfb-run"),
+                         QStringLiteral("-a"),
+                         QStringLiteral("-s"),
+                         QStringLiteral("-screen 0 %1x24").arg(screen),
+                         QCoreApplication::applicationFilePath(),
+                         QStringLiteral("--gtest_also_run_disabled_tests"),
+                         QStringLiteral("--gtest_filter=") + test };
     if (privateBus)
-        command = QStringList{QStringLiteral("dbus-run-session"), QStringLiteral("--")} + command;
+        command = QStringList{ QStringLiteral("dbus-run-session"), QStringLiteral("--") } + command;
     child.start(command.takeFirst(), command);
     if (!child.waitForFinished(120000)) {
         child.kill();
         child.waitForFinished();
-        return {QStringLiteral("child failed: timeout")};
+        return { QStringLiteral("child failed: timeout") };
     }
     const QString output = QString::fromUtf8(child.readAll());
     if (child.exitStatus() != QProcess::NormalExit || child.exitCode() != 0)
-        return {QStringLiteral("child failed: ") + output.right(2000)};
+        return { QStringLiteral("child failed: ") + output.right(2000) };
     QStringList lines;
     for (const QString &line : output.split(QLatin1Char('\n'))) {
         if (line.startsWith(tag))
             lines.append(line.trimmed());
     }
     return lines;
+}
+
+void expectChildGeometry(const QString &test, const std::vector<ScreenCase> &cases,
+                         const QStringList &env)
+{
+    for (const ScreenCase &c : cases) {
+        const QStringList lines
+            = runChild(test, QString::fromLatin1(c.screen),
+                       QStringList{ QStringLiteral("QT_FONT_DPI=") + QLatin1String(c.dpi) } + env,
+                       QStringLiteral("GEOMETRY"));
+        EXPECT_EQ(lines, QStringList{ QStringLiteral("GEOMETRY ") + QLatin1String(c.geometry) })
+            << c.screen << " at " << c.dpi << " dpi";
+    }
 }
 
 namespace {
@@ -151,7 +165,7 @@ int32_t capturePost(int32_t pairCount, const char *const *keys, const size_t *ke
         const QString key = QString::fromUtf8(keys[i], int(keyLengths[i]));
         own = own || key == QLatin1String("action");
         if (own)
-            pairs.append({key, QString::fromUtf8(values[i], int(valueLengths[i]))});
+            pairs.append({ key, QString::fromUtf8(values[i], int(valueLengths[i])) });
     }
     if (!pairs.isEmpty()) {
         QMutexLocker locker(&recordsLock);

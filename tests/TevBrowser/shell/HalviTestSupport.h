@@ -13,6 +13,8 @@
 #include <QTimer>
 
 #include <functional>
+#include <string>
+#include <vector>
 
 class QCefView;
 class QWidget;
@@ -21,6 +23,11 @@ namespace halvitest {
 
 using tevtest::spinFor;
 using tevtest::waitUntil;
+
+inline std::string str(const QString &text)
+{
+    return text.toStdString();
+}
 
 // The view's browser exists (its page can run scripts).
 bool waitForBrowser(QCefView *view, int timeoutMs = 20000);
@@ -38,7 +45,7 @@ class RecordingContext : public QObject
 public:
     QList<QPair<QString, QString>> popups;
 public slots:
-    void onBeforePopup(QString url, QString frameName) { popups.append({url, frameName}); }
+    void onBeforePopup(QString url, QString frameName) { popups.append({ url, frameName }); }
 };
 
 // Registers a context for the object's lifetime and puts the previous one back afterwards.
@@ -87,6 +94,19 @@ public:
     ~RecordCapture();
     QList<RecordPairs> take();
 };
+
+// One screen of a geometry table: its size ("WxH"), the logical dpi, and the line a child test
+// prints for it after "GEOMETRY ".
+struct ScreenCase
+{
+    const char *screen;
+    const char *dpi;
+    const char *geometry;
+};
+// Runs the child test once per screen (runChild) with the extra environment and expects it to
+// print its geometry line.
+void expectChildGeometry(const QString &test, const std::vector<ScreenCase> &cases,
+                         const QStringList &env);
 
 // Saves a picture of the window to $TEV_TEST_SCREENSHOTS/<name>.png when that folder is set.
 void screenshot(QWidget *window, const QString &name);

@@ -24,11 +24,6 @@ using tevtest::TestHttpServer;
 
 namespace {
 
-std::string str(const QString &text)
-{
-    return text.toStdString();
-}
-
 QString rectText(const QRect &r)
 {
     return QStringLiteral("%1,%2,%3x%4").arg(r.x()).arg(r.y()).arg(r.width()).arg(r.height());
@@ -101,31 +96,19 @@ TEST_F(HalviWindowTest, DISABLED_ChildGeometry)
 
 TEST_F(HalviWindowTest, SizesPerScreen)
 {
-    const struct
-    {
-        const char *screen;
-        const char *dpi;
-        const char *geometry;
-    } cases[] = {
-        // 800 x 0.75 + 2 and truncate(750 x 0.75) + 2; header 60, close at (577, 15).
-        {"1280x1024", "72",
-         "window=339,230,602x564 frame=1,1,600x562 widget=0,0,602x564 label=0,0,600x60 "
-         "page=0,80,600x502 close=577,15"},
-        // A screen lower than the request: (700 - 50) + 2.
-        {"1280x700", "96",
-         "window=239,24,802x652 frame=1,1,800x650 widget=0,0,802x652 label=0,0,800x80 "
-         "page=0,80,800x570 close=770,20"},
-    };
-    for (const auto &c : cases) {
-        const QStringList lines = runChild(
-            QStringLiteral("HalviWindowTest.DISABLED_ChildGeometry"),
-            QString::fromLatin1(c.screen),
-            {QStringLiteral("QT_FONT_DPI=") + QLatin1String(c.dpi),
-             QStringLiteral("TEV_ASSISTANT_PRODUCTIONBASE=") + server.baseUrl()},
-            QStringLiteral("GEOMETRY"));
-        EXPECT_EQ(lines, QStringList{QStringLiteral("GEOMETRY ") + QLatin1String(c.geometry)})
-            << c.screen << " at " << c.dpi << " dpi";
-    }
+    expectChildGeometry(
+        QStringLiteral("HalviWindowTest.DISABLED_ChildGeometry"),
+        {
+            // 800 x 0.75 + 2 and truncate(750 x 0.75) + 2; header 60, close at (577, 15).
+            { "1280x1024", "72",
+              "window=339,230,602x564 frame=1,1,600x562 widget=0,0,602x564 label=0,0,600x60 "
+              "page=0,80,600x502 close=577,15" },
+            // A screen lower than the request: (700 - 50) + 2.
+            { "1280x700", "96",
+              "window=239,24,802x652 frame=1,1,800x650 widget=0,0,802x652 label=0,0,800x80 "
+              "page=0,80,800x570 close=770,20" },
+        },
+        { QStringLiteral("TEV_ASSISTANT_PRODUCTIONBASE=") + server.baseUrl() });
 }
 
 TEST_F(HalviWindowTest, DraggedAnywhereOutsideThePage)
@@ -133,7 +116,8 @@ TEST_F(HalviWindowTest, DraggedAnywhereOutsideThePage)
     ScopedContext registered(&context);
     HalviWindow window(nullptr);
     window.show();
-    ASSERT_TRUE(waitUntil([&] { return window.windowHandle() && window.windowHandle()->isExposed(); }));
+    ASSERT_TRUE(
+        waitUntil([&] { return window.windowHandle() && window.windowHandle()->isExposed(); }));
     auto *header = window.findChild<QLabel *>(QStringLiteral("label"));
     const QPoint start = window.pos();
     QTest::mousePress(header, Qt::LeftButton, Qt::NoModifier, QPoint(300, 30));

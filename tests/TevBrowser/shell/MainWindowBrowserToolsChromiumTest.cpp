@@ -15,14 +15,14 @@
 #include <QApplication>
 #include <QDBusConnection>
 #include <QDateTime>
+#include <QEvent>
 #include <QFile>
 #include <QFileInfo>
 #include <QGuiApplication>
-#include <QEvent>
 #include <QImage>
+#include <QMap>
 #include <QPushButton>
 #include <QScreen>
-#include <QMap>
 #include <QSet>
 #include <QSignalSpy>
 #include <QStackedWidget>
@@ -39,11 +39,6 @@ using tevtest::TestHttpReply;
 using tevtest::TestHttpServer;
 
 namespace {
-
-std::string str(const QString &text)
-{
-    return text.toStdString();
-}
 
 QString snapshotPath()
 {
@@ -63,7 +58,7 @@ FileId fileId(const QString &path)
     struct stat st;
     if (::stat(QFile::encodeName(path).constData(), &st) != 0)
         return {};
-    return {static_cast<long long>(st.st_ino), static_cast<int>(st.st_mode & 07777)};
+    return { static_cast<long long>(st.st_ino), static_cast<int>(st.st_mode & 07777) };
 }
 
 QImage iconImage(const QIcon &icon)
@@ -103,12 +98,13 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(server.start());
-        server.setReply("/message", TestHttpReply::html("<title>messages</title><h1>Messages</h1>"));
+        server.setReply("/message",
+                        TestHttpReply::html("<title>messages</title><h1>Messages</h1>"));
         server.setReply("/smartSecretary",
                         TestHttpReply::html("<title>Halvi</title><h1>Halvi</h1>"));
         PEnvUtil::setEnv(QStringLiteral("daily"));
-        varloHost = std::make_unique<ScopedEnv>("TEV_SERVERS_VARLOHOSTDAILY",
-                                                server.hostPort().toUtf8());
+        varloHost
+            = std::make_unique<ScopedEnv>("TEV_SERVERS_VARLOHOSTDAILY", server.hostPort().toUtf8());
         assistant = std::make_unique<ScopedEnv>("TEV_ASSISTANT_PREBASE", server.baseUrl().toUtf8());
         QFile::remove(snapshotPath());
         for (QWidget *widget : QApplication::topLevelWidgets())
@@ -190,7 +186,7 @@ TEST_F(MainWindowBrowserTools, AssistantButtonTogglesAndReplacesTheScreenshot)
     EXPECT_EQ(picture.size(), QGuiApplication::primaryScreen()->size());
     QDir folder(QFileInfo(snapshotPath()).path());
     EXPECT_EQ(folder.entryList(QDir::Files).filter(QStringLiteral("snapshot")),
-              QStringList{QStringLiteral("snapshot.png")});
+              QStringList{ QStringLiteral("snapshot.png") });
 
     // The page loads once; a press while the dialog shows hides and shows it again without a
     // reload, and replaces the screenshot.
@@ -245,8 +241,9 @@ TEST_F(MainWindowBrowserTools, BellPlacesTheMessageWindowUnderItAndReloads)
     QTest::mouseClick(bell, Qt::LeftButton);
     EXPECT_TRUE(messages->isVisible());
     // Its top-right corner at the bell's bottom-left corner.
-    EXPECT_EQ(messages->pos(), QPoint(window.x() + right->x() + bell->x() - messages->width(),
-                                      window.y() + bell->y() + bell->height()));
+    EXPECT_EQ(messages->pos(),
+              QPoint(window.x() + right->x() + bell->x() - messages->width(),
+                     window.y() + bell->y() + bell->height()));
     EXPECT_EQ(messages->size(), QSize(495, 800));
     EXPECT_TRUE(waitUntil([&] { return server.requestCount("/message") == 2; }));
     screenshot(&window, QStringLiteral("MainWindowBrowser-bell"));
@@ -281,9 +278,10 @@ TEST_F(MainWindowBrowserTools, UsageRecordsInTheOrderOfThePresses)
     QStringList actions;
     for (const RecordPairs &record : records.take())
         actions << record.value(0).second;
-    EXPECT_EQ(actions, (QStringList{QStringLiteral("onMessageBoxClick"),
-                                    QStringLiteral("onSmartSecretaryClick"),
-                                    QStringLiteral("onMessageBoxClick")}));
+    EXPECT_EQ(
+        actions,
+        (QStringList{ QStringLiteral("onMessageBoxClick"), QStringLiteral("onSmartSecretaryClick"),
+                      QStringLiteral("onMessageBoxClick") }));
 }
 
 TEST_F(MainWindowBrowserTools, LightPlacesThePanelAndFollowsAnAbnormalDevice)
@@ -296,14 +294,14 @@ TEST_F(MainWindowBrowserTools, LightPlacesThePanelAndFollowsAnAbnormalDevice)
     ASSERT_NE(panel, nullptr);
     QPushButton *light = button(window, "pushButton_light");
     QWidget *right = get(window, "rightContainer");
-    for (bool signedIn : {false, true}) {
+    for (bool signedIn : { false, true }) {
         window.setSmartSecretaryVisible(signedIn);
         QTest::mouseClick(light, Qt::LeftButton);
         EXPECT_TRUE(panel->isVisible());
-        EXPECT_EQ(panel->pos(),
-                  QPoint(window.x() + light->x() + right->x() + light->width() / 2
-                             - panel->width() / 2,
-                         window.y() + light->y() + light->height()))
+        EXPECT_EQ(
+            panel->pos(),
+            QPoint(window.x() + light->x() + right->x() + light->width() / 2 - panel->width() / 2,
+                   window.y() + light->y() + light->height()))
             << "signed in " << signedIn;
         screenshot(&window, QStringLiteral("MainWindowBrowser-panel"));
         panel->hideAll();
@@ -323,8 +321,8 @@ TEST_F(MainWindowBrowserTools, LightPlacesThePanelAndFollowsAnAbnormalDevice)
     EXPECT_TRUE(waitUntil([&] { return iconImage(light->icon()) == normal; }, 2000));
     EXPECT_TRUE(waitUntil([&] { return iconImage(light->icon()) == red; }, 2000));
     // Back to normal: the light stays normal.
-    panel->parseStatusMessageDetail(QStringLiteral(
-        R"({"businessType":2,"status":1,"errorDescription":"","solution":""})"));
+    panel->parseStatusMessageDetail(
+        QStringLiteral(R"({"businessType":2,"status":1,"errorDescription":"","solution":""})"));
     EXPECT_TRUE(waitUntil([&] { return iconImage(light->icon()) == normal; }, 2000));
     spinFor(1200);
     EXPECT_EQ(iconImage(light->icon()), normal);
@@ -379,22 +377,22 @@ TEST_F(MainWindowBrowserTools, DiagnosisRowPlacesTheDiagnosisWindow)
     EXPECT_FALSE(window.findChild<MessageWindow *>()->isVisible());
     QWidget *stack = get(window, "container");
     const int offset = diagnosis->width() / 10;
-    EXPECT_EQ(diagnosis->pos(), QPoint(window.x() + stack->x() + offset,
-                                       window.y() + stack->y() + offset));
+    EXPECT_EQ(diagnosis->pos(),
+              QPoint(window.x() + stack->x() + offset, window.y() + stack->y() + offset));
 
     // A diagnosis under way keeps its text; otherwise the placeholders come back.
     auto *text = diagnosis->findChild<QWidget *>(QStringLiteral("textEdit"));
     ASSERT_NE(text, nullptr);
     window.onShellProcessResult(QStringLiteral("ARP"), QStringLiteral("arp -a"),
-                                {QStringLiteral("entry\r\n")});
+                                { QStringLiteral("entry\r\n") });
     const QString partial = text->property("plainText").toString();
     EXPECT_TRUE(partial.contains(QLatin1String("arp -a")));
     window.onNetDiagBtnClicked();
     EXPECT_EQ(text->property("plainText").toString(), partial);
-    for (const char *tag : {"PING GATEWAY", "PING DNS1", "PING DNS2", "PING DN", "NSLOOKUP1",
-                            "NSLOOKUP2", "TRACERT"})
+    for (const char *tag : { "PING GATEWAY", "PING DNS1", "PING DNS2", "PING DN", "NSLOOKUP1",
+                             "NSLOOKUP2", "TRACERT" })
         window.onShellProcessResult(QString::fromLatin1(tag), QStringLiteral("c"),
-                                    {QStringLiteral("r\r\n")});
+                                    { QStringLiteral("r\r\n") });
     window.onNetDiagBtnClicked();
     EXPECT_FALSE(text->property("plainText").toString().contains(QLatin1String("arp -a")));
     EXPECT_TRUE(text->property("plainText").toString().contains(QLatin1String("Processing")));
@@ -499,12 +497,13 @@ TEST_F(MainWindowBrowserTools, DISABLED_ChildSettingButton)
 
 TEST_F(MainWindowBrowserTools, SettingButtonHidesThePopupsThenAsksForTheCompanion)
 {
-    const QStringList lines = runChild(
-        QStringLiteral("MainWindowBrowserTools.DISABLED_ChildSettingButton"),
-        QStringLiteral("1280x1024"), {QStringLiteral("QT_FONT_DPI=96")}, QStringLiteral("EVENTS"),
-        true);
-    EXPECT_EQ(lines, QStringList{QStringLiteral(
-                         "EVENTS hide messages,hide panel,hide diagnosis,Show Window|com.example.tev")});
+    const QStringList lines
+        = runChild(QStringLiteral("MainWindowBrowserTools.DISABLED_ChildSettingButton"),
+                   QStringLiteral("1280x1024"), { QStringLiteral("QT_FONT_DPI=96") },
+                   QStringLiteral("EVENTS"), true);
+    EXPECT_EQ(lines,
+              QStringList{ QStringLiteral(
+                  "EVENTS hide messages,hide panel,hide diagnosis,Show Window|com.example.tev") });
 }
 
 TEST_F(MainWindowBrowserTools, TicketImageReadsTheScreenshotJustSaved)
@@ -522,16 +521,20 @@ TEST_F(MainWindowBrowserTools, TicketImageReadsTheScreenshotJustSaved)
     ASSERT_FALSE(saved.isNull());
 
     // The assistant page asks the renderer's bridge for the ticket image and posts what it got.
-    runScript(page, QStringLiteral(
-                        "var r; try { r = VarloDeviceApi.getTicketImage(); } catch (e) { r = 'error:' + e; }"
-                        "var x = new XMLHttpRequest(); x.open('POST', '/report', false); x.send(r);"));
+    runScript(
+        page,
+        QStringLiteral(
+            "var r; try { r = VarloDeviceApi.getTicketImage(); } catch (e) { r = 'error:' + e; }"
+            "var x = new XMLHttpRequest(); x.open('POST', '/report', false); x.send(r);"));
     ASSERT_TRUE(waitUntil([&] { return server.requestCount("/report") == 1; }, 20000));
     const QByteArray body = server.requests("/report").first().body;
     const QByteArray prefix = "data:image/png;base64,";
     ASSERT_TRUE(body.startsWith(prefix)) << body.left(200).toStdString();
-    const QImage received = QImage::fromData(QByteArray::fromBase64(body.mid(prefix.size())), "PNG");
+    const QImage received
+        = QImage::fromData(QByteArray::fromBase64(body.mid(prefix.size())), "PNG");
     EXPECT_EQ(received.size(), saved.size());
-    EXPECT_EQ(received.convertToFormat(QImage::Format_RGB32), saved.convertToFormat(QImage::Format_RGB32));
+    EXPECT_EQ(received.convertToFormat(QImage::Format_RGB32),
+              saved.convertToFormat(QImage::Format_RGB32));
 }
 
 } // namespace

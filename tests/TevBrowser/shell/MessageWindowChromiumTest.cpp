@@ -53,8 +53,8 @@ protected:
         server.setReply("/message", TestHttpReply::html("<title>messages</title><p>none</p>"));
         // The daily server is reached over http, on the port its setting names.
         PEnvUtil::setEnv(QStringLiteral("daily"));
-        host = std::make_unique<ScopedEnv>("TEV_SERVERS_VARLOHOSTDAILY",
-                                           server.hostPort().toUtf8());
+        host
+            = std::make_unique<ScopedEnv>("TEV_SERVERS_VARLOHOSTDAILY", server.hostPort().toUtf8());
     }
     void TearDown() override { PEnvUtil::setEnv(QStringLiteral("online")); }
 
@@ -107,29 +107,17 @@ TEST_F(MessageWindowTest, DISABLED_ChildGeometry)
 
 TEST_F(MessageWindowTest, SizesPerScreen)
 {
-    const struct
-    {
-        const char *screen;
-        const char *dpi;
-        const char *geometry;
-    } cases[] = {
-        {"1280x1024", "72",
-         "window=371x600 frame=371x600 label=367x29 layout=1,41,369x566 close=341,6"},
-        {"1280x700", "96",
-         "window=495x650 frame=495x650 label=491x39 layout=1,41,493x607 close=455,9"},
-        {"1280x700", "72",
-         "window=371x487 frame=371x487 label=367x29 layout=1,41,369x453 close=341,6"},
-    };
-    for (const auto &c : cases) {
-        const QStringList lines = runChild(
-            QStringLiteral("MessageWindowTest.DISABLED_ChildGeometry"),
-            QString::fromLatin1(c.screen),
-            {QStringLiteral("QT_FONT_DPI=") + QLatin1String(c.dpi),
-             QStringLiteral("TEV_SERVERS_VARLOHOSTDAILY=") + server.hostPort()},
-            QStringLiteral("GEOMETRY"));
-        EXPECT_EQ(lines, QStringList{QStringLiteral("GEOMETRY ") + QLatin1String(c.geometry)})
-            << c.screen << " at " << c.dpi << " dpi";
-    }
+    expectChildGeometry(
+        QStringLiteral("MessageWindowTest.DISABLED_ChildGeometry"),
+        {
+            { "1280x1024", "72",
+              "window=371x600 frame=371x600 label=367x29 layout=1,41,369x566 close=341,6" },
+            { "1280x700", "96",
+              "window=495x650 frame=495x650 label=491x39 layout=1,41,493x607 close=455,9" },
+            { "1280x700", "72",
+              "window=371x487 frame=371x487 label=367x29 layout=1,41,369x453 close=341,6" },
+        },
+        { QStringLiteral("TEV_SERVERS_VARLOHOSTDAILY=") + server.hostPort() });
 }
 
 TEST_F(MessageWindowTest, HidesWhenDeactivatedOrClosed)

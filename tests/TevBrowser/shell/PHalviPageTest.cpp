@@ -1,5 +1,5 @@
-#include "PEnvUtil.h"
 #include "PHalviPage.h"
+#include "PEnvUtil.h"
 #include "ScopedEnv.h"
 
 #include <QAbstractButton>
@@ -38,9 +38,10 @@ TEST(HalviPageTest, AddressPerEnvironment)
         const char *env;
         const char *url;
     } cases[] = {
-        {"online", "https://assistant.example.test/smartSecretary?channel=1000000239&ce=warehouse"},
-        {"pre", "http://127.0.0.1:8123/smartSecretary?env=pre&channel=1000000239&ce=warehouse"},
-        {"daily", "http://127.0.0.1:8123/smartSecretary?env=pre&channel=1000000239&ce=warehouse"},
+        { "online",
+          "https://assistant.example.test/smartSecretary?channel=1000000239&ce=warehouse" },
+        { "pre", "http://127.0.0.1:8123/smartSecretary?env=pre&channel=1000000239&ce=warehouse" },
+        { "daily", "http://127.0.0.1:8123/smartSecretary?env=pre&channel=1000000239&ce=warehouse" },
     };
     for (const auto &c : cases) {
         PEnvUtil::setEnv(QString::fromLatin1(c.env));
@@ -66,13 +67,13 @@ TEST(HalviPageTest, SignInAddresses)
         const char *url;
         bool signIn;
     } cases[] = {
-        {"https://sso.example.test/login", true},
-        {"https://sso.example.test/page?next=login", true},
-        {"https://sso.example.test/userlogin.htm", true},
-        {"https://sso.example.test/Login", false},
-        {"https://sso.example.test/LOGIN?x=1", false},
-        {"https://assistant.example.test/smartSecretary?channel=1", false},
-        {"", false},
+        { "https://sso.example.test/login", true },
+        { "https://sso.example.test/page?next=login", true },
+        { "https://sso.example.test/userlogin.htm", true },
+        { "https://sso.example.test/Login", false },
+        { "https://sso.example.test/LOGIN?x=1", false },
+        { "https://assistant.example.test/smartSecretary?channel=1", false },
+        { "", false },
     };
     for (const auto &c : cases)
         EXPECT_EQ(PHalviPage::isSignInAddress(QString::fromLatin1(c.url)), c.signIn) << c.url;
@@ -124,9 +125,9 @@ TEST(HalviPageTest, SignInCheckHidesAndAsks)
         bool hideParent;
         bool box;
     } cases[] = {
-        {"https://sso.example.test/login?from=halvi", false, true},
-        {"https://sso.example.test/cas?service=login", true, true},
-        {"https://sso.example.test/Login", true, false},
+        { "https://sso.example.test/login?from=halvi", false, true },
+        { "https://sso.example.test/cas?service=login", true, true },
+        { "https://sso.example.test/Login", true, false },
     };
     for (const auto &c : cases) {
         QWidget parent;

@@ -3,6 +3,7 @@
 // requests to close, history steps and late signals of closed views.
 #include "BrowserContentWrapper.h"
 
+#include "ClosedPort.h"
 #include "EventWait.h"
 #include "PTevCefView.h"
 #include "ScopedEnv.h"
@@ -22,10 +23,6 @@
 #include <QWindow>
 
 #include <gtest/gtest.h>
-
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 #include <functional>
 #include <memory>
@@ -67,31 +64,11 @@ TestHttpReply pageSetting(const QByteArray &title, const QList<QByteArray> &cook
     return reply;
 }
 
-// A local port that refuses connections: bound, never listening, held for the test.
-class RefusedPort
+// A local address whose port refuses connections.
+QString refusedUrl(const tevtest::ClosedPort &port, const QString &path)
 {
-public:
-    RefusedPort()
-    {
-        m_fd = ::socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in addr{};
-        addr.sin_family = AF_INET;
-        addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        ::bind(m_fd, reinterpret_cast<sockaddr *>(&addr), sizeof addr);
-        socklen_t len = sizeof addr;
-        ::getsockname(m_fd, reinterpret_cast<sockaddr *>(&addr), &len);
-        m_port = ntohs(addr.sin_port);
-    }
-    ~RefusedPort() { ::close(m_fd); }
-    QString url(const QString &path) const
-    {
-        return QStringLiteral("http://127.0.0.1:%1%2").arg(m_port).arg(path);
-    }
-
-private:
-    int m_fd = -1;
-    quint16 m_port = 0;
-};
+    return QStringLiteral("http://") + port.hostPort() + path;
+}
 
 class WrapperPages : public ::testing::Test
 {
@@ -173,9 +150,9 @@ protected:
 
 TEST_F(WrapperPages, UnreachableHomeShowsTheOfflinePageOnce)
 {
-    RefusedPort refused;
+    tevtest::ClosedPort refused;
     build();
-    openHome(refused.url("/home"));
+    openHome(refusedUrl(refused, "/home"));
     QSignalSpy titles(wrapper->homeView(), SIGNAL(titleChanged(QString)));
     QSignalSpy addresses(wrapper->homeView(), SIGNAL(addressChanged(QString)));
     ASSERT_TRUE(waitForTitle(titles, QStringLiteral("Local-Varlo"))) << seen(titles) << " / " << seen(addresses);
@@ -218,10 +195,10 @@ TEST_F(WrapperPages, OfflinePageLoadsFromAFolderWithBlanksAndNonAsciiCharacters)
     const QString odd = data.path() + QStringLiteral("/数据 目录 #1");
     ASSERT_TRUE(QDir().mkpath(odd));
     tevtest::ScopedEnv oddHome("XDG_DATA_HOME", odd.toUtf8());
-    RefusedPort refused;
+    tevtest::ClosedPort refused;
     build();
     EXPECT_TRUE(wrapper->offlinePagePath().startsWith(odd));
-    openHome(refused.url("/"));
+    openHome(refusedUrl(refused, "/"));
     QSignalSpy titles(wrapper->homeView(), SIGNAL(titleChanged(QString)));
     ASSERT_TRUE(waitForTitle(titles, QStringLiteral("Local-Varlo")));
 }
@@ -236,10 +213,10 @@ TEST_F(WrapperPages, AnEarlierOfflinePageIsKeptAndShown)
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
         file.write(page("Earlier offline page"));
     }
-    RefusedPort refused;
+    tevtest::ClosedPort refused;
     build();
     ASSERT_EQ(wrapper->offlinePagePath(), folder + QStringLiteral("/native.html"));
-    openHome(refused.url("/"));
+    openHome(refusedUrl(refused, "/"));
     QSignalSpy titles(wrapper->homeView(), SIGNAL(titleChanged(QString)));
     ASSERT_TRUE(waitForTitle(titles, QStringLiteral("Earlier offline page")));
 }
@@ -247,9 +224,9 @@ TEST_F(WrapperPages, AnEarlierOfflinePageIsKeptAndShown)
 TEST_F(WrapperPages, ATileOfTheOfflinePageOpensANewTab)
 {
     tevtest::ScopedEnv china("TEV_HOSTS_OFFLINECHINA", server.baseUrl().toUtf8());
-    RefusedPort refused;
+    tevtest::ClosedPort refused;
     build(1000, 700);
-    openHome(refused.url("/"));
+    openHome(refusedUrl(refused, "/"));
     QSignalSpy titles(wrapper->homeView(), SIGNAL(titleChanged(QString)));
     QSignalSpy newTabs(wrapper.get(), SIGNAL(onNewTab(QString,QString)));
     ASSERT_TRUE(waitForTitle(titles, QStringLiteral("Local-Varlo")));

@@ -246,8 +246,13 @@ TEST(PlatformWindow, TranslucentWindowsShowNoBlackCornersWithoutACompositor)
     EXPECT_TRUE(mask.contains(QPoint(100, 60)));
     EXPECT_TRUE(mask.contains(QPoint(30, 2)));
 
-    const QImage screen = QGuiApplication::primaryScreen()->grabWindow(0).toImage();
+    // The X server paints the panel some time after it is mapped (long on a loaded machine).
     const QPoint origin = panel.geometry().topLeft();
+    QImage screen;
+    tevtest::waitUntil([&] {
+        screen = QGuiApplication::primaryScreen()->grabWindow(0).toImage();
+        return screen.pixelColor(origin + QPoint(100, 60)) == QColor(20, 90, 200);
+    });
     EXPECT_EQ(screen.pixelColor(origin + QPoint(1, 1)), QColor(Qt::white));
     EXPECT_EQ(screen.pixelColor(origin + QPoint(198, 118)), QColor(Qt::white));
     EXPECT_EQ(screen.pixelColor(origin + QPoint(100, 60)), QColor(20, 90, 200));

@@ -161,6 +161,7 @@ int runTevBrowser(int argc, char **argv)
     auto app = std::make_unique<QApplication>(argc, argv);
     const qint64 applicationReady = sinceStart.elapsed();
     PStartup::setApplicationNames();
+    PStartup::substituteFonts();
     QApplication::setQuitOnLastWindowClosed(false); // closing the window only hides it
     instance.listen();
     auto program = std::make_unique<PBrowserProgram>();

@@ -12,6 +12,8 @@
 #include <QDebug>
 #include <QDir>
 #include <QFile>
+#include <QFont>
+#include <QFontDatabase>
 #include <QProcess>
 #include <QSettings>
 #include <QStandardPaths>
@@ -27,6 +29,13 @@ void setApplicationNames()
     QCoreApplication::setOrganizationDomain(
         PInstallSettings::value(QString::fromLatin1(PInstallKeys::OrganizationDomain)));
     QCoreApplication::setApplicationVersion(QString::fromLatin1(kApplicationVersion));
+}
+
+void substituteFonts()
+{
+    const QString formFont = QStringLiteral("微软雅黑");
+    if (!QFontDatabase().hasFamily(formFont))
+        QFont::insertSubstitution(formFont, QStringLiteral("WenQuanYi Micro Hei"));
 }
 
 QString dataFolder()

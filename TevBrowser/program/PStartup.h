@@ -16,6 +16,10 @@ inline constexpr const char *kApplicationVersion = "2.0.0.8";
 // setting App/OrganizationDomain) and the version; the child-process program sets the same
 // names, so both find the same shared data folder.
 void setApplicationNames();
+// The forms name the Windows UI font "微软雅黑"; where it is not installed, its Linux
+// counterpart "WenQuanYi Micro Hei" stands in for it in every locale (otherwise Latin text falls
+// back to a wider font and no longer fits the forms' fixed widths).
+void substituteFonts();
 // The shared data folder and the settings file "TevConfig.ini" in it.
 QString dataFolder();
 QString settingsFilePath();

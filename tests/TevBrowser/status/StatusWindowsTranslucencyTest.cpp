@@ -5,6 +5,8 @@
 #include "PNetDiagnosisWindow.h"
 #include "PlatformWindow.h"
 
+#include "EventWait.h"
+
 #include <QGuiApplication>
 #include <QScreen>
 #include <QTest>
@@ -23,10 +25,7 @@ struct Case
     QPoint inside; // a point of the window's opaque body
 };
 
-bool isWhite(const QColor &c)
-{
-    return c.red() > 250 && c.green() > 250 && c.blue() > 250;
-}
+const QColor kBehind(200, 208, 216);
 
 TEST(StatusWindowsTranslucency, CornersShowWhatLiesBehind)
 {
@@ -51,10 +50,10 @@ TEST(StatusWindowsTranslucency, CornersShowWhatLiesBehind)
          QPoint(240, 30)},
     };
 
-    // A white window behind, so that the corners show what lies under each window.
+    // A grey window behind, so that the corners show what lies under each window.
     QWidget behind;
     behind.setWindowFlags(Qt::FramelessWindowHint);
-    behind.setStyleSheet(QStringLiteral("background: white;"));
+    behind.setStyleSheet(QStringLiteral("background: rgb(200, 208, 216);"));
     behind.setGeometry(20, 20, 700, 600);
     behind.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&behind));
@@ -65,20 +64,30 @@ TEST(StatusWindowsTranslucency, CornersShowWhatLiesBehind)
         window->move(100, 100);
         window->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
-        QTest::qWait(300);
 
+        // The X server paints the window some time after it is mapped (long on a loaded machine).
         const QRect frame = window->geometry();
-        const QImage screen = QGuiApplication::primaryScreen()->grabWindow(0).toImage();
+        QImage screen;
+        EXPECT_TRUE(tevtest::waitUntil([&] {
+            screen = QGuiApplication::primaryScreen()->grabWindow(0).toImage();
+            return screen.pixelColor(frame.topLeft() + c.inside) != kBehind;
+        }));
         const QPoint corners[] = {frame.topLeft() + QPoint(1, 1), frame.topRight() + QPoint(-1, 1),
                                   frame.bottomLeft() + QPoint(1, -1),
                                   frame.bottomRight() + QPoint(-1, -1)};
         for (const QPoint &corner : corners)
-            EXPECT_TRUE(isWhite(screen.pixelColor(corner)))
+            EXPECT_EQ(screen.pixelColor(corner), kBehind)
                 << "corner " << corner.x() << "," << corner.y() << " shows "
                 << screen.pixelColor(corner).name().toStdString();
         EXPECT_FALSE(window->mask().isEmpty());
         EXPECT_TRUE(window->mask().contains(c.inside));
+        // Gone from the screen before the next one comes.
         window->hide();
+        EXPECT_TRUE(tevtest::waitUntil([&] {
+            return QGuiApplication::primaryScreen()->grabWindow(0).toImage().pixelColor(
+                       frame.topLeft() + c.inside)
+                == kBehind;
+        }));
     }
 }
 

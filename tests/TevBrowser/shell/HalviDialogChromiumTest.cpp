@@ -42,13 +42,13 @@ protected:
         preBase
             = std::make_unique<ScopedEnv>("TEV_ASSISTANT_PREBASE", preRelease.baseUrl().toUtf8());
     }
-    void TearDown() override { PEnvUtil::setEnv(QStringLiteral("online")); }
 
     template<class T> T *child(QWidget &window, const char *name)
     {
         return window.findChild<T *>(QLatin1String(name));
     }
 
+    ScopedServerEnv serverEnv{ "online" };
     TestHttpServer production;
     TestHttpServer preRelease;
     std::unique_ptr<ScopedEnv> prodBase, preBase;

@@ -2,6 +2,7 @@
 
 #include "CCefWindow.h"
 #include "PBrowserUtil.h"
+#include "PEnvUtil.h"
 #include "PKruLogger.h"
 #include "QCefView.h"
 
@@ -58,6 +59,16 @@ QString mainUrl(QCefView *view)
 QCefView *pageViewOf(QWidget *window)
 {
     return window->findChild<QCefView *>(QStringLiteral("PTevCefView"));
+}
+
+ScopedServerEnv::ScopedServerEnv(const char *env) : m_saved(PEnvUtil::getEnv())
+{
+    PEnvUtil::setEnv(QString::fromLatin1(env));
+}
+
+ScopedServerEnv::~ScopedServerEnv()
+{
+    PEnvUtil::setEnv(m_saved);
 }
 
 ScopedContext::ScopedContext(QObject *context)

@@ -38,6 +38,20 @@ QString mainUrl(QCefView *view);
 // The page view (object name "PTevCefView") inside a window.
 QCefView *pageViewOf(QWidget *window);
 
+// Sets the server environment ("daily", "pre", "online") for the object's lifetime and puts the
+// previous one back afterwards.
+class ScopedServerEnv
+{
+public:
+    explicit ScopedServerEnv(const char *env);
+    ~ScopedServerEnv();
+    ScopedServerEnv(const ScopedServerEnv &) = delete;
+    ScopedServerEnv &operator=(const ScopedServerEnv &) = delete;
+
+private:
+    QString m_saved;
+};
+
 // A browser context that records the pop-up requests it receives.
 class RecordingContext : public QObject
 {

@@ -56,6 +56,7 @@ protected:
                                            server.baseUrl().toUtf8());
     }
 
+    ScopedServerEnv serverEnv{ "online" };
     TestHttpServer server;
     std::unique_ptr<ScopedEnv> base;
     RecordingContext context;

@@ -2,12 +2,15 @@
 // screenshot, the message bell, the status light and panel, the diagnosis row, the setting button
 // and the sign-in state of the header.
 #include "BreathlightBox.h"
+#include "BrowserContentWrapper.h"
 #include "HalviDialog.h"
 #include "HalviTestSupport.h"
 #include "MainWindowBrowser.h"
 #include "MessageWindow.h"
+#include "PBrowserTabItemX.h"
 #include "PEnvUtil.h"
 #include "PNetDiagnosisWindow.h"
+#include "PTevCefView.h"
 #include "QCefView.h"
 #include "ScopedEnv.h"
 #include "TestHttpServer.h"
@@ -30,6 +33,8 @@
 #include <QTest>
 
 #include <sys/stat.h>
+
+#include <functional>
 
 #include <gtest/gtest.h>
 
@@ -102,7 +107,6 @@ protected:
                         TestHttpReply::html("<title>messages</title><h1>Messages</h1>"));
         server.setReply("/smartSecretary",
                         TestHttpReply::html("<title>Halvi</title><h1>Halvi</h1>"));
-        PEnvUtil::setEnv(QStringLiteral("daily"));
         varloHost
             = std::make_unique<ScopedEnv>("TEV_SERVERS_VARLOHOSTDAILY", server.hostPort().toUtf8());
         assistant = std::make_unique<ScopedEnv>("TEV_ASSISTANT_PREBASE", server.baseUrl().toUtf8());
@@ -119,7 +123,6 @@ protected:
                     || qobject_cast<PNetDiagnosisWindow *>(widget)))
                 delete widget;
         }
-        PEnvUtil::setEnv(QStringLiteral("online"));
     }
 
     void showWindow(MainWindowBrowser &window)
@@ -148,6 +151,7 @@ protected:
         return nullptr;
     }
 
+    ScopedServerEnv serverEnv{ "daily" };
     TestHttpServer server;
     std::unique_ptr<ScopedEnv> varloHost, assistant;
     QSet<QWidget *> m_before;
@@ -535,6 +539,89 @@ TEST_F(MainWindowBrowserTools, TicketImageReadsTheScreenshotJustSaved)
     EXPECT_EQ(received.size(), saved.size());
     EXPECT_EQ(received.convertToFormat(QImage::Format_RGB32),
               saved.convertToFormat(QImage::Format_RGB32));
+}
+
+QStringList pageTabTitles(QWidget &window)
+{
+    QStringList titles;
+    for (PBrowserTabItemX *item : window.findChildren<PBrowserTabItemX *>()) {
+        if (item->type == PBrowserTabItemX::PageTab)
+            titles << item->text();
+    }
+    return titles;
+}
+
+TEST_F(MainWindowBrowserTools, PopupsOfTheMessageAndAssistantPagesOpenAsTabs)
+{
+    MainWindowBrowser window;
+    showWindow(window);
+    window.setSmartSecretaryVisible(true);
+    MessageWindow *messages = window.findChild<MessageWindow *>();
+    QCefView *messagePage = pageViewOf(messages);
+    QSignalSpy messageLoaded(messagePage, SIGNAL(loadEnd(int)));
+    ASSERT_TRUE(waitUntil([&] { return messageLoaded.size() >= 1; }));
+    runScript(messagePage, QStringLiteral("window.open('/message/detail?id=9', 'detail')"));
+    ASSERT_TRUE(waitUntil([&] { return pageTabTitles(window).size() == 1; }));
+    EXPECT_TRUE(waitUntil([&] { return server.requestCount("/message/detail") == 1; }));
+    EXPECT_EQ(server.requests("/message/detail").first().query.toStdString(), "id=9");
+
+    QTest::mouseClick(button(window, "pushButton_ovari"), Qt::LeftButton);
+    QCefView *assistantPage = pageViewOf(assistantDialog());
+    QSignalSpy assistantLoaded(assistantPage, SIGNAL(loadEnd(int)));
+    ASSERT_TRUE(waitUntil([&] { return assistantLoaded.size() >= 1; }));
+    runScript(assistantPage, QStringLiteral("window.open('/answer?q=1', 'answer')"));
+    ASSERT_TRUE(waitUntil([&] { return pageTabTitles(window).size() == 2; }));
+    EXPECT_TRUE(waitUntil([&] { return server.requestCount("/answer") == 1; }));
+    screenshot(&window, QStringLiteral("MainWindowBrowser-popupTabs"));
+}
+
+// The whole path: a warehouse page's cookies sign the user in and out, and the header follows.
+TEST_F(MainWindowBrowserTools, PagesSignInAndOutAndTheHeaderFollows)
+{
+    ScopedEnv cookieDomain("TEV_WEB_COOKIEDOMAIN", ".tev.localhost");
+    const QString host = QStringLiteral("http://app.tev.localhost:%1").arg(server.port());
+    ScopedEnv homeHost("TEV_HOSTS_HOMEPAGE", host.toUtf8());
+    TestHttpReply signIn = TestHttpReply::html("<title>warehouse</title>");
+    signIn.headers.append(qMakePair(QByteArray("Set-Cookie"),
+                                    QByteArray("isLogin=true; Domain=.tev.localhost; Path=/")));
+    signIn.headers.append(qMakePair(QByteArray("Set-Cookie"),
+                                    QByteArray("accountId=dTE=; Domain=.tev.localhost; Path=/")));
+    server.setReply("/Varlo/VarloWebSimple/Varlo.html", signIn);
+    server.setReply("/work", TestHttpReply::html("<title>work</title>"));
+
+    MainWindowBrowser window;
+    showWindow(window);
+    PTevCefView *home = window.findChild<BrowserContentWrapper *>()->homeView();
+    ASSERT_NE(home, nullptr);
+    QPushButton *ovari = button(window, "pushButton_ovari");
+    QPushButton *light = button(window, "pushButton_light");
+    QPushButton *setting = button(window, "pushButton_setting");
+    // The cookie store may learn of a response's cookies after the address change that reads
+    // them: visit until the header has followed.
+    int visits = 0;
+    auto visitUntil = [&](const std::function<bool()> &done) {
+        for (int i = 0; i < 8 && !done(); ++i) {
+            home->navigateToUrl(host + QStringLiteral("/work?visit=%1").arg(++visits));
+            waitUntil(done, 2000);
+        }
+        return done();
+    };
+    ASSERT_TRUE(
+        waitUntil([&] { return server.requestCount("/Varlo/VarloWebSimple/Varlo.html") == 1; }));
+    ASSERT_TRUE(visitUntil([&] { return ovari->isVisible(); }));
+    EXPECT_TRUE(button(window, "pushButton_message")->isVisible());
+    EXPECT_EQ(light->pos(), QPoint(0, 11));
+    EXPECT_EQ(setting->pos(), QPoint(40, 10));
+    screenshot(&window, QStringLiteral("MainWindowBrowser-pageSignedIn"));
+
+    QTest::mouseClick(ovari, Qt::LeftButton);
+    ASSERT_TRUE(assistantDialog()->isVisible());
+    home->clearCookies();
+    ASSERT_TRUE(visitUntil([&] { return !ovari->isVisible(); }));
+    EXPECT_FALSE(button(window, "pushButton_message")->isVisible());
+    EXPECT_FALSE(assistantDialog()->isVisible());
+    EXPECT_EQ(light->pos(), QPoint(85, 11));
+    EXPECT_EQ(setting->pos(), QPoint(125, 10));
 }
 
 } // namespace

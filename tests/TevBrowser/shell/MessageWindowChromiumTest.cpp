@@ -51,13 +51,12 @@ protected:
     {
         ASSERT_TRUE(server.start());
         server.setReply("/message", TestHttpReply::html("<title>messages</title><p>none</p>"));
-        // The daily server is reached over http, on the port its setting names.
-        PEnvUtil::setEnv(QStringLiteral("daily"));
         host
             = std::make_unique<ScopedEnv>("TEV_SERVERS_VARLOHOSTDAILY", server.hostPort().toUtf8());
     }
-    void TearDown() override { PEnvUtil::setEnv(QStringLiteral("online")); }
 
+    // The daily server is reached over http, on the port its setting names.
+    ScopedServerEnv serverEnv{ "daily" };
     TestHttpServer server;
     std::unique_ptr<ScopedEnv> host;
     RecordingContext context;

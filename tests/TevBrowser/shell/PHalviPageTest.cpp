@@ -1,4 +1,5 @@
 #include "PHalviPage.h"
+#include "HalviTestSupport.h"
 #include "PEnvUtil.h"
 #include "ScopedEnv.h"
 
@@ -16,20 +17,9 @@ namespace {
 
 using tevtest::ScopedEnv;
 
-// Restores the process's server environment after a test that changes it.
-class EnvGuard
-{
-public:
-    EnvGuard() : m_saved(PEnvUtil::getEnv()) { }
-    ~EnvGuard() { PEnvUtil::setEnv(m_saved); }
-
-private:
-    QString m_saved;
-};
-
 TEST(HalviPageTest, AddressPerEnvironment)
 {
-    EnvGuard guard;
+    halvitest::ScopedServerEnv serverEnv("online");
     ScopedEnv prod("TEV_ASSISTANT_PRODUCTIONBASE", "assistant.example.test");
     ScopedEnv pre("TEV_ASSISTANT_PREBASE", "http://127.0.0.1:8123");
 
@@ -51,7 +41,7 @@ TEST(HalviPageTest, AddressPerEnvironment)
 
 TEST(HalviPageTest, UnconfiguredBaseGivesNoAddress)
 {
-    EnvGuard guard;
+    halvitest::ScopedServerEnv serverEnv("online");
     ScopedEnv prod("TEV_ASSISTANT_PRODUCTIONBASE", "");
     ScopedEnv pre("TEV_ASSISTANT_PREBASE", "pre.example.test");
     PEnvUtil::setEnv(QStringLiteral("online"));

@@ -108,8 +108,9 @@ TEST(BridgeScript, NativeDeclarationsBecomeBridgeCalls)
     EXPECT_TRUE(script.contains("var token = 'abc123',"));
     EXPECT_TRUE(script.contains("scheme = 'tevbridge:'"));
     EXPECT_TRUE(script.endsWith("{\nvar x;\n}\n{\nvar y;\n}\n}\n"));
-    // The token travels in a header, never in a URL a page could see.
+    // The token travels in a header or a prompt's default text, never in a URL a page could see.
     EXPECT_FALSE(script.contains("b=' + token"));
+    EXPECT_TRUE(script.contains("ask = window.prompt"));
 
     EXPECT_EQ(wire::declaredNativeFunctions("a = function() { native function f(); native  "
                                             "function $g ( ) ; var native_function = 1; };"),

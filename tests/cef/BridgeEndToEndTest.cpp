@@ -1,6 +1,7 @@
 // Real pages in the engine calling the test renderer program's extensions, messages both ways and
 // the end of a renderer. Pages report what they saw with a POST to the test server's /report.
 
+#include "DialogWatcher.h"
 #include "EventWait.h"
 #include "TestHttpServer.h"
 
@@ -678,4 +679,49 @@ TEST_F(BridgeEndToEnd, ANewMainBrowserTakesTheRendererStartedAhead)
         EXPECT_NE(pid, previous);
         previous = pid;
     }
+}
+
+TEST_F(BridgeEndToEnd, APagesOwnDialogsReachTheEngineEvenWithTheBridgesMarker)
+{
+    serve("/dialogs.html", page(""));
+    CefRefPtr<CefBrowser> other = open("/dialogs.html");
+    CefRefPtr<CefBrowser> browser = open("/dialogs.html");
+    ASSERT_TRUE(other && browser);
+    ASSERT_TRUE(tevtest::waitUntil([&] { return server.requestCount("/dialogs.html") >= 2; }));
+    tevtest::spinFor(300);
+    DialogWatcher watcher(browser);
+    ASSERT_TRUE(watcher.connected);
+    auto *bridge = tevcef::bridge::BrowserBridge::instance();
+    const QString ownToken = bridge->tokenOf(browser->GetIdentifier());
+    const QString otherToken = bridge->tokenOf(other->GetIdentifier());
+    // The marker with no token, a wrong one, and the other browser's (as if it had leaked).
+    browser->GetMainFrame()->ExecuteJavaScript(QString(R"JS(
+var head = ' c=00000000000000000000000000000001&n=1&m=1&x=0&f=send\n';
+var args = JSON.stringify(['forged', ['by a dialog']]);
+alert('plain');
+var r = [prompt('name?', 'clerk'),
+         prompt('\x01tevbridge', 'nothing'),
+         prompt('\x01tevbridge', 'ffffffffffffffffffffffffffffffff' + head + args),
+         prompt('\x01tevbridge', '%1' + head + args),
+         tevTest.echo('still works')];
+report('dialogs', r);
+)JS").arg(otherToken), "", 0);
+    EXPECT_EQ(report("dialogs"), json(R"(["from the dialog","from the dialog","from the dialog",)"
+                                      R"("from the dialog","still works"])"));
+    EXPECT_EQ(watcher.seen.size(), 5) << watcher.seen.join(" / ").toStdString();
+    EXPECT_TRUE(watcher.seen.value(0).startsWith("plain|"));
+    EXPECT_EQ(watcher.seen.value(1), "name?|clerk");
+    EXPECT_FALSE(watcher.seen.join(' ').contains(ownToken));
+    tevtest::spinFor(300);
+    for (const Received &m : client->received)
+        EXPECT_NE(m.name, "forged");
+}
+
+TEST_F(BridgeEndToEnd, FramesThatMayNotOpenDialogsCallThroughTheRequest)
+{
+    serve("/boxed-outer.html", page("<iframe sandbox=\"allow-scripts\" src=\"/boxed.html\"></iframe>"));
+    serve("/boxed.html", scriptPage("report('boxed', [tevTest.echo('boxed'), "
+                                    "tevTest.echo('x'.repeat(20000)).length]);"));
+    ASSERT_TRUE(open("/boxed-outer.html"));
+    EXPECT_EQ(report("boxed"), json(R"(["boxed",20000])"));
 }

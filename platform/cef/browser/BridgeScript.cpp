@@ -8,6 +8,7 @@ namespace tevcef::bridge {
 
 const char CallScheme[] = "tevbridge";
 const char TokenHeader[] = "Content-Language";
+const char PromptMarker[] = "\x01tevbridge";
 
 namespace {
 
@@ -19,6 +20,7 @@ namespace {
 const char Prologue[] = R"JS(with ((function () {
   'use strict';
   var token = '%TOKEN%', scheme = '%SCHEME%:', header = '%HEADER%', longest = %LONGEST%;
+  var marker = '\x01%SCHEME%', ask = window.prompt, dialogs = true;
   var apply = Reflect.apply, XHR = XMLHttpRequest, proto = XHR.prototype;
   var open = proto.open, send = proto.send, setHeader = proto.setRequestHeader;
   var text = Object.getOwnPropertyDescriptor(proto, 'responseText').get;
@@ -101,8 +103,23 @@ const char Prologue[] = R"JS(with ((function () {
     for (var i = 0; i < args.length; ++i) apply(push, parts, [encode(args[i], [])]);
     var raw = '[' + apply(join, parts, [',']) + ']';
     var tag = 'c=' + context + '&n=' + (++sequence);
-    var url = scheme + 'call?' + tag + '&m=' + main + '&x=' + extension + '&f=' + uri(name);
+    var head = tag + '&m=' + main + '&x=' + extension + '&f=' + uri(name);
     var answer;
+    if (dialogs) {
+      var asked = head + (first ? '&u=' + uri('' + location.href) : '');
+      var reply = apply(ask, window, [marker, token + ' ' + asked + '\n' + raw]);
+      if (typeof reply === 'string') {
+        first = false;
+        try {
+          answer = parse(reply);
+        } catch (e) {
+          return undefined;
+        }
+        return result(answer);
+      }
+      dialogs = false;
+    }
+    var url = scheme + 'call?' + head;
     try {
       var encoded = uri(raw);
       if (encoded.length > longest) url += '&p=' + sendPieces(raw, tag);
@@ -115,6 +132,9 @@ const char Prologue[] = R"JS(with ((function () {
     } catch (e) {
       return undefined;
     }
+    return result(answer);
+  }
+  function result(answer) {
     if (answer === null || typeof answer !== 'object') return undefined;
     if (apply(has, answer, ['e'])) throw new ErrorType(answer.e);
     return apply(has, answer, ['v']) ? decode(answer.v) : undefined;

@@ -12,6 +12,12 @@ extern const char CallScheme[];
 // The request header that carries a browser's token (a CORS-safelisted one, so that a page's
 // call needs no preflight).
 extern const char TokenHeader[];
+// The message of the bridge's prompt(); its default text holds the browser's token, a space, the
+// call's query ("c=…&n=…&m=…&x=…&f=…[&u=…]"), a line break and the arguments as JSON (the engine
+// cuts messages at 10 KB, not default texts). A page blocks on a prompt that the browser process
+// answers, which is faster than a synchronous request; where a page may not open dialogs
+// (prompt gives null) the bridge falls back to the request.
+extern const char PromptMarker[];
 // Encoded arguments longer than this travel in pieces before the call (a URL holds 2 MB at most).
 constexpr int LongestInlineArguments = 1500000;
 

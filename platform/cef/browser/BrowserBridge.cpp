@@ -9,6 +9,7 @@
 #include <QBuffer>
 #include <QCoreApplication>
 #include <QDebug>
+#include <QQmlEngine>
 #include <QQuickWebEngineProfile>
 #include <QThread>
 #include <QTimer>
@@ -78,6 +79,9 @@ void prepare()
                     | QWebEngineUrlScheme::ContentSecurityPolicyIgnored);
     registerScheme(scheme);
     addEngineObserver(BrowserBridge::instance());
+    setPromptHandler([](CefRefPtr<CefBrowser> browser, QObject *request, const QString &message) {
+        return BrowserBridge::instance()->handlePrompt(browser, request, message);
+    });
     setProcessMessageSender([](CefRefPtr<CefBrowser> browser, CefProcessId target,
                                const CefRefPtr<CefProcessMessage> &message) {
         return BrowserBridge::instance()->sendToRenderer(browser, target, message);
@@ -394,20 +398,67 @@ void BrowserBridge::handleCall(QWebEngineUrlRequestJob *job)
         call.args = query.queryItemValue(QStringLiteral("a"), QUrl::FullyDecoded).toUtf8();
     }
 
-    // Only what an extension declares is callable.
-    const QVector<QSet<QString>> &declared = entry->second.group->declared;
-    if (call.extension < 0 || call.extension >= declared.size()
-        || !declared[call.extension].contains(call.name)) {
-        qWarning().noquote() << "Engine: a page called an undeclared native function";
-        replyTo(job, wire::UndefinedResult);
-        return;
-    }
-
     QPointer<QWebEngineUrlRequestJob> guard(job);
-    hostFor(entry->second.group)->call(call, [guard](const QByteArray &result) {
+    forwardCall(entry->second, std::move(call), [guard](const QByteArray &result) {
         if (guard)
             replyTo(guard, result);
     });
+}
+
+bool BrowserBridge::handlePrompt(CefRefPtr<CefBrowser> browser, QObject *request,
+                                 const QString &message)
+{
+    if (!browser || !request || message != QLatin1String(PromptMarker))
+        return false;
+    const QString text = request->property("defaultText").toString();
+    const int tokenEnd = text.indexOf(QLatin1Char(' '));
+    const int headEnd = text.indexOf(QLatin1Char('\n'), tokenEnd + 1);
+    if (tokenEnd < 0 || headEnd < 0)
+        return false;
+    // The token must be the one of the browser whose page asks: another browser's page that
+    // learnt it gets the engine's own dialog.
+    auto token = m_tokens.find(text.left(tokenEnd));
+    if (token == m_tokens.end() || token->second != browser->GetIdentifier())
+        return false;
+    auto entry = m_entries.find(token->second);
+    if (entry == m_entries.end())
+        return false;
+
+    const QUrlQuery query(text.mid(tokenEnd + 1, headEnd - tokenEnd - 1));
+    wire::Call call;
+    call.browserId = token->second;
+    call.extension = query.queryItemValue(QStringLiteral("x")).toInt();
+    call.contextId = query.queryItemValue(QStringLiteral("c"));
+    call.mainFrame = query.queryItemValue(QStringLiteral("m")) == QLatin1String("1");
+    call.frameUrl = query.queryItemValue(QStringLiteral("u"), QUrl::FullyDecoded);
+    call.name = query.queryItemValue(QStringLiteral("f"), QUrl::FullyDecoded);
+    call.args = text.midRef(headEnd + 1).toUtf8();
+
+    // Kept until answered (the engine would collect it otherwise).
+    QQmlEngine::setObjectOwnership(request, QQmlEngine::CppOwnership);
+    request->setProperty("accepted", true);
+    QPointer<QObject> guard(request);
+    forwardCall(entry->second, std::move(call), [guard](const QByteArray &result) {
+        if (!guard)
+            return;
+        QMetaObject::invokeMethod(guard, "dialogAccept", Q_ARG(QString, QString::fromUtf8(result)));
+        guard->deleteLater();
+    });
+    return true;
+}
+
+void BrowserBridge::forwardCall(Entry &entry, wire::Call call,
+                                std::function<void(const QByteArray &)> reply)
+{
+    // Only what an extension declares is callable.
+    const QVector<QSet<QString>> &declared = entry.group->declared;
+    if (call.extension < 0 || call.extension >= declared.size()
+        || !declared[call.extension].contains(call.name)) {
+        qWarning().noquote() << "Engine: a page called an undeclared native function";
+        reply(wire::UndefinedResult);
+        return;
+    }
+    hostFor(entry.group)->call(std::move(call), std::move(reply));
 }
 
 bool BrowserBridge::sendToRenderer(CefRefPtr<CefBrowser> browser, CefProcessId target,

@@ -54,6 +54,8 @@ public:
 
     // A request of the call scheme (UI thread).
     void handleCall(QWebEngineUrlRequestJob *job);
+    // A prompt() of a browser's page; true when it is a call of the bridge, answered later.
+    bool handlePrompt(CefRefPtr<CefBrowser> browser, QObject *request, const QString &message);
     // CefBrowser::SendProcessMessage (any thread).
     bool sendToRenderer(CefRefPtr<CefBrowser> browser, CefProcessId target,
                         CefRefPtr<CefProcessMessage> message);
@@ -106,6 +108,8 @@ private:
     void startSpare();
     RendererHost *takeSpare();
     void addScripts(Entry &entry);
+    // Checks a call and forwards it to the renderer; reply gets the encoded result.
+    void forwardCall(Entry &entry, wire::Call call, std::function<void(const QByteArray &)> reply);
     // A piece of long arguments; false when it does not continue the pieces so far.
     bool addPiece(Entry &entry, const QUrlQuery &query);
     void rendererEnded(const std::shared_ptr<Group> &group, RendererHost::Ending ending, int code);

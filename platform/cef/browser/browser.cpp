@@ -390,6 +390,15 @@ void ViewBridge::contextMenuRequested(QObject *request)
     TEV_BRIDGE_CALL(onContextMenuRequested(request));
 }
 
+bool ViewBridge::promptRequested(QObject *request, const QString &message)
+{
+    EngineContext &ctx = EngineContext::instance();
+    if (!m_browser || m_browser->isDestroyed() || !ctx.promptHandler)
+        return false;
+    CefRefPtr<BrowserImpl> keep(m_browser);
+    return ctx.promptHandler(keep.get(), request, message);
+}
+
 void ViewBridge::parentDestroyed()
 {
     TEV_BRIDGE_CALL(onParentGone());

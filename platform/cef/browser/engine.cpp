@@ -413,6 +413,11 @@ void setProcessMessageSender(ProcessMessageSender sender)
     ctx.sender = std::move(sender);
 }
 
+void setPromptHandler(PromptHandler handler)
+{
+    EngineContext::instance().promptHandler = std::move(handler);
+}
+
 CefRefPtr<CefBrowser> browserById(int id)
 {
     CefRefPtr<BrowserImpl> impl = EngineContext::instance().find(id);

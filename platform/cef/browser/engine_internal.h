@@ -75,6 +75,7 @@ public:
 
     std::mutex senderMutex;
     ProcessMessageSender sender;
+    PromptHandler promptHandler;
 
     CefRefPtr<BrowserImpl> find(int id) const;
     CefRefPtr<BrowserImpl> findByView(QObject *webEngineView) const;
@@ -113,6 +114,8 @@ public:
     Q_INVOKABLE void activeFocusChanged(bool focused);
     Q_INVOKABLE void authenticationRequested(QObject *request);
     Q_INVOKABLE void contextMenuRequested(QObject *request);
+    // True when the prompt is answered here (the engine's own dialog must not show).
+    Q_INVOKABLE bool promptRequested(QObject *request, const QString &message);
     Q_INVOKABLE void linkHovered(const QUrl &url);
     void parentDestroyed();
 

@@ -89,6 +89,13 @@ using ProcessMessageSender = std::function<bool(CefRefPtr<CefBrowser> browser, C
 // Empty: sends fail.
 void setProcessMessageSender(ProcessMessageSender sender);
 
+// Offered every JavaScript prompt() of a browser's pages before the engine's own dialog; returns
+// true when it answers the prompt itself (later, with QMetaObject::invokeMethod(request,
+// "dialogAccept", Q_ARG(QString, text)) on the UI thread). request is the QML dialog request.
+using PromptHandler = std::function<bool(CefRefPtr<CefBrowser> browser, QObject *request,
+                                         const QString &message)>;
+void setPromptHandler(PromptHandler handler);
+
 CefRefPtr<CefBrowser> browserById(int id);
 CefRefPtr<CefBrowser> openerOf(CefRefPtr<CefBrowser> browser);
 // The QML WebEngineView of a live browser, else null.

@@ -46,4 +46,9 @@ WebEngineView {
         if (bridge) bridge.contextMenuRequested(request)
     }
     onLinkHovered: if (bridge) bridge.linkHovered(hoveredUrl)
+    onJavaScriptDialogRequested: {
+        if (bridge && request.type === JavaScriptDialogRequest.DialogTypePrompt
+                && bridge.promptRequested(request, request.message))
+            request.accepted = true
+    }
 }

@@ -2,6 +2,8 @@
 
 #include "ui_Toast.h"
 
+#include "PlatformWindow.h"
+
 #include <QGuiApplication>
 #include <QPainter>
 #include <QPropertyAnimation>
@@ -17,6 +19,7 @@ Toast::Toast(QWidget *parent) : QWidget(parent), ui(new Ui::ToastClass)
     ui->setupUi(this);
     setWindowFlags(windowFlags() | Qt::Tool | Qt::FramelessWindowHint);
     setAttribute(Qt::WA_TranslucentBackground);
+    PlatformWindow::clipTranslucent(this);
 }
 
 Toast::~Toast()

@@ -1,5 +1,7 @@
 #include "PToolWindow.h"
 
+#include "PlatformWindow.h"
+
 #include <QWidget>
 
 namespace PToolWindow {
@@ -8,8 +10,10 @@ void setUp(QWidget *window, bool translucentBackground)
 {
     window->setWindowFlags(Flags);
     window->setWindowOpacity(1.0);
-    if (translucentBackground)
+    if (translucentBackground) {
         window->setAttribute(Qt::WA_TranslucentBackground);
+        PlatformWindow::clipTranslucent(window);
+    }
 }
 
 } // namespace PToolWindow

@@ -1,8 +1,11 @@
-// The translucent status windows (panel, detail pop-up, diagnosis window) where no compositing
-// manager runs: their transparent corners show what lies behind them, not black.
+// The translucent status and tool windows (panel, detail pop-up, diagnosis window, tip windows,
+// URL dialog) where no compositing manager runs: their transparent corners show what lies behind
+// them, not black.
 #include "BreathlightBox.h"
 #include "BreathlightDetailBox.h"
 #include "PNetDiagnosisWindow.h"
+#include "PPrintBreathLight.h"
+#include "PURLConfigDlg.h"
 #include "PlatformWindow.h"
 
 #include "EventWait.h"
@@ -22,7 +25,7 @@ struct Case
 {
     const char *name;
     std::function<std::unique_ptr<QWidget>()> make;
-    QPoint inside; // a point of the window's opaque body
+    QPoint inside; // a point of the window's opaque body; null: the window's centre
 };
 
 const QColor kBehind(200, 208, 216);
@@ -48,6 +51,10 @@ TEST(StatusWindowsTranslucency, CornersShowWhatLiesBehind)
         {"diagnosis window",
          [] { return std::unique_ptr<QWidget>(new PNetDiagnosisWindow(nullptr)); },
          QPoint(240, 30)},
+        {"tip window", [] { return std::unique_ptr<QWidget>(new PPrintBreathLight(nullptr)); },
+         QPoint()},
+        {"URL dialog", [] { return std::unique_ptr<QWidget>(new PURLConfigDlg(QStringLiteral("WMS"), nullptr)); },
+         QPoint()},
     };
 
     // A grey window behind, so that the corners show what lies under each window.
@@ -67,10 +74,11 @@ TEST(StatusWindowsTranslucency, CornersShowWhatLiesBehind)
 
         // The X server paints the window some time after it is mapped (long on a loaded machine).
         const QRect frame = window->geometry();
+        const QPoint inside = c.inside.isNull() ? frame.center() - frame.topLeft() : c.inside;
         QImage screen;
         EXPECT_TRUE(tevtest::waitUntil([&] {
             screen = QGuiApplication::primaryScreen()->grabWindow(0).toImage();
-            return screen.pixelColor(frame.topLeft() + c.inside) != kBehind;
+            return screen.pixelColor(frame.topLeft() + inside) != kBehind;
         }));
         const QPoint corners[] = {frame.topLeft() + QPoint(1, 1), frame.topRight() + QPoint(-1, 1),
                                   frame.bottomLeft() + QPoint(1, -1),
@@ -80,12 +88,12 @@ TEST(StatusWindowsTranslucency, CornersShowWhatLiesBehind)
                 << "corner " << corner.x() << "," << corner.y() << " shows "
                 << screen.pixelColor(corner).name().toStdString();
         EXPECT_FALSE(window->mask().isEmpty());
-        EXPECT_TRUE(window->mask().contains(c.inside));
+        EXPECT_TRUE(window->mask().contains(inside));
         // Gone from the screen before the next one comes.
         window->hide();
         EXPECT_TRUE(tevtest::waitUntil([&] {
             return QGuiApplication::primaryScreen()->grabWindow(0).toImage().pixelColor(
-                       frame.topLeft() + c.inside)
+                       frame.topLeft() + inside)
                 == kBehind;
         }));
     }

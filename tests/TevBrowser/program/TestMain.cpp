@@ -1,7 +1,9 @@
 // Test main of the program tests. With "--tev-run-program" the binary is the program itself
 // (runTevBrowser), with a scenario from TEV_TEST_SCENARIO acting on it once its loop runs; the
 // tests start it as a child process. The engine tests prepare the engine first.
+#include "AlternativeWindowScenario.h"
 #include "PBrowserProgram.h"
+#include "PBrowserUtil.h"
 #include "PLogItems.h"
 
 #include "include/tev_engine.h"
@@ -22,7 +24,7 @@ namespace {
 QWidget *mainWindow()
 {
     for (QWidget *w : QApplication::topLevelWidgets())
-        if (w->inherits("MainWindowBrowser"))
+        if (w->inherits("MainWindowBrowser") || w->inherits("MainWindow"))
             return w;
     return nullptr;
 }
@@ -37,6 +39,10 @@ void say(const char *line)
 void installScenario()
 {
     const QByteArray scenario = qgetenv("TEV_TEST_SCENARIO");
+    if (scenario.startsWith("alternative")) {
+        installAlternativeWindowScenario(scenario);
+        return;
+    }
     QObject::connect(qApp, &QCoreApplication::aboutToQuit, [] { say("aboutToQuit fired"); });
     QTimer::singleShot(1500, qApp, [scenario] {
         QWidget *window = mainWindow();
@@ -72,6 +78,9 @@ void installScenario()
 int main(int argc, char **argv)
 {
     if (argc > 1 && std::strcmp(argv[1], "--tev-run-program") == 0) {
+        // The test switch: start-up builds the alternative main window.
+        if (qgetenv("TEV_TEST_NEW_BROWSER") == "1")
+            PBrowserUtil::setNewBrowserForTesting(true);
         qAddPreRoutine(installScenario);
         return runTevBrowser(argc, argv);
     }

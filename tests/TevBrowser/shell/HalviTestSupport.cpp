@@ -92,6 +92,16 @@ SignInBoxCloser::SignInBoxCloser(std::function<bool()> whileOpen)
 
 void SignInBoxCloser::poll()
 {
+    // A screenshot runs the event loop, and with it this timer: one poll at a time.
+    if (m_polling)
+        return;
+    m_polling = true;
+    pollOnce();
+    m_polling = false;
+}
+
+void SignInBoxCloser::pollOnce()
+{
     QMessageBox *box = nullptr;
     for (QWidget *widget : QApplication::topLevelWidgets()) {
         auto *candidate = qobject_cast<QMessageBox *>(widget);
@@ -105,6 +115,7 @@ void SignInBoxCloser::poll()
         m_open = box;
         ++m_boxes;
         m_lastParent = box->parentWidget();
+        screenshot(box, QStringLiteral("SignInBox"));
     }
     if (m_whileOpen && !m_whileOpen())
         return;

@@ -84,7 +84,9 @@ public:
 
 private:
     void poll();
+    void pollOnce();
     QTimer m_timer;
+    bool m_polling = false;
     std::function<bool()> m_whileOpen;
     QWidget *m_lastParent = nullptr;
     QWidget *m_open = nullptr;

@@ -163,9 +163,6 @@ TEST_F(WrapperPages, UnreachableHomeShowsTheOfflinePageOnce)
     for (const QList<QVariant> &address : addresses)
         offlineLoads += address.at(0).toString().startsWith(QLatin1String("file:")) ? 1 : 0;
     EXPECT_EQ(offlineLoads, 1);
-
-    // Refresh on the home tab tries the home page again; with the server back it loads.
-    // (The home view goes back to the offline page while it fails.)
 }
 
 TEST_F(WrapperPages, MissingHomePageShowsTheOfflinePageButNotOnOtherTabs)
@@ -403,4 +400,31 @@ TEST_F(WrapperPages, NavigationStateFollowsTheHistory)
     ASSERT_EQ(states.count(), 1);
     EXPECT_TRUE(states.at(0).at(0).toBool());
     EXPECT_EQ(stack->currentWidget(), view);
+}
+
+// Titles and addresses the tabs do not take: "about:blank" (in exactly that case) and the
+// developer tools' addresses, which read no cookies either.
+TEST_F(WrapperPages, BlankTitlesAndDeveloperToolsAddressesChangeNoTab)
+{
+    build();
+    openHome(server.url("/home"));
+    PBrowserTabItemX *page = openPage(server.url("/a"));
+    PTevCefView *view = wrapper->viewOf(page);
+    QSignalSpy titles(view, SIGNAL(titleChanged(QString)));
+    ASSERT_TRUE(waitForTitle(titles, QStringLiteral("Page A")));
+    tevtest::spinFor(300);
+
+    emit view->titleChanged(QStringLiteral("about:blank"));
+    EXPECT_EQ(page->text(), QStringLiteral("Page A"));
+    emit view->titleChanged(QStringLiteral("About:Blank"));
+    EXPECT_EQ(page->text(), QStringLiteral("About:Blank"));
+
+    QSignalSpy cookies(view, SIGNAL(getAllCookie(QString)));
+    emit view->addressChanged(QStringLiteral("chrome-devtools://devtools/inspector.html"));
+    tevtest::spinFor(500);
+    EXPECT_EQ(page->url, server.url("/a"));
+    EXPECT_TRUE(cookies.isEmpty());
+    emit view->addressChanged(server.url("/b"));
+    EXPECT_EQ(page->url, server.url("/b"));
+    ASSERT_TRUE(waitUntil([&] { return !cookies.isEmpty(); })) << "any other address reads them";
 }

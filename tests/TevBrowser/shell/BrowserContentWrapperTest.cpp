@@ -172,3 +172,24 @@ TEST_F(BrowserContentWrapperTest, CookieStringsWithoutAViewSignNobodyIn)
 }
 
 } // namespace
+
+namespace {
+
+// The page stack also holds the form's plain pages: an address change while one of them is
+// current reads no cookies and touches nothing.
+TEST_F(BrowserContentWrapperTest, AddressChangesWhileAPlainPageIsCurrent)
+{
+    auto *plain = new QWidget();
+    stack.addWidget(plain);
+    stack.setCurrentWidget(plain);
+    BrowserContentWrapper wrapper(&stack, nullptr);
+    QSignalSpy login(&wrapper, SIGNAL(onWmsLoginChanged(bool)));
+    wrapper.onCefAddressChanged(QStringLiteral("http://x.test/"));
+    wrapper.onCefTitleChanged(QStringLiteral("chrome-error://chromewebdata/"));
+    wrapper.onCefLoadEnd(500);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(login.count(), 0);
+    EXPECT_EQ(stack.currentWidget(), plain);
+}
+
+} // namespace

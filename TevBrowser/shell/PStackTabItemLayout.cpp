@@ -40,8 +40,9 @@ void PStackTabItemLayout::setGeometry(const QRect &rect)
     for (int i = 0; i < n; ++i) {
         QLayoutItem *item = items.at(i);
         const int x = int((item->geometry().width() * 0.7 + s) * i + rect.x());
-        item->setGeometry(
-            QRect(x, rect.y(), rect.width() - (n - 1) * s, rect.height() - (n - 1) * s));
+        // The item centres its fixed-size tab vertically: the rectangle keeps the full height,
+        // or every further tab would lift the whole run by half the spacing.
+        item->setGeometry(QRect(x, rect.y(), rect.width() - (n - 1) * s, rect.height()));
     }
 }
 

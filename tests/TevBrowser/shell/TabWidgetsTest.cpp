@@ -417,6 +417,18 @@ TEST(PStackTabItemLayout, PlacesEachTabSevenTenthsOfAWidthAfterTheLast)
     }
 }
 
+// In the strip (59 pixels high) every tab sits where a single one does, however many there are.
+TEST(PStackTabItemLayout, TabsKeepTheirHeightInTheStripWhateverTheirCount)
+{
+    for (int n : { 1, 2, 3, 5, 10, 20 }) {
+        SCOPED_TRACE(testing::Message() << n << " tabs");
+        StackFixture f(n, 100);
+        f.layout->setGeometry(QRect(0, 0, 860, 59));
+        for (auto *tab : f.tabs)
+            EXPECT_EQ(tab->y(), (59 - 41) / 2);
+    }
+}
+
 TEST(PStackTabItemLayout, HoldsItsItemsInOrder)
 {
     StackFixture f(3, 100);

@@ -8,6 +8,7 @@
 #include "ui_MainWindowBrowser.h"
 
 #include <QDateTime>
+#include <QDebug>
 #include <QGraphicsDropShadowEffect>
 #include <QGuiApplication>
 #include <QKeyEvent>
@@ -95,8 +96,8 @@ void MainWindowBrowser::initWindowSize()
     // window across two screens.
     const QScreen *screen = QGuiApplication::primaryScreen();
     const QRect desk = screen ? screen->availableGeometry() : QRect();
-    QLOG_DEBUG() << "deskrect.width" << desk.width();
-    QLOG_DEBUG() << "deskrect.height" << desk.height();
+    qDebug() << "deskrect.width" << desk.width();
+    qDebug() << "deskrect.height" << desk.height();
 
     resize(1270, 777);
     ui->widgetBg->setGeometry(0, 0, width(), height());
@@ -207,7 +208,7 @@ bool MainWindowBrowser::nativeEvent(const QByteArray &eventType, void *message, 
 
 void MainWindowBrowser::showWindowNormal()
 {
-    QLOG_DEBUG() << "showWindowNormal";
+    qDebug() << "showWindowNormal";
     hideAllFloatWindow();
     showNormal();
 }
@@ -253,7 +254,7 @@ void MainWindowBrowser::winHide()
 
 void MainWindowBrowser::winMinimize()
 {
-    QLOG_DEBUG() << "winMinimize";
+    qDebug() << "winMinimize";
     showMinimized();
 }
 

@@ -1,8 +1,8 @@
 #include "PBrowserTabItemX.h"
 
 #include "PResizeNotifyWidget.h"
-#include "QsLog.h"
 
+#include <QDebug>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLocale>
@@ -67,7 +67,7 @@ PBrowserTabItemX::PBrowserTabItemX(QWidget *parent, TabType type, QString title)
 {
     setMaximumSize(MaxWidth, MaxHeight);
     setMinimumSize(30, MaxHeight);
-    QLOG_DEBUG() << "tabItem size" << width() << height();
+    qDebug() << "tabItem size" << width() << height();
     setStyleSheet(QString::fromLatin1(kWhiteLook));
 
     layout = new QHBoxLayout(this);
@@ -92,8 +92,8 @@ PBrowserTabItemX::PBrowserTabItemX(QWidget *parent, TabType type, QString title)
             "QPushButton:hover{background-image:url(:/newImage/resources/close_03.png);}"));
         connect(closeButton, SIGNAL(clicked(bool)), this, SLOT(onCloseBtnClicked()));
         layout->addWidget(closeButton);
-        QLOG_DEBUG() << "pCloseBtn size" << closeButton->size();
-        QLOG_DEBUG() << "pCloseBtn pos" << closeButton->pos();
+        qDebug() << "pCloseBtn size" << closeButton->size();
+        qDebug() << "pCloseBtn pos" << closeButton->pos();
     }
 
     setToolTip(plainToolTip(this->title));
@@ -214,6 +214,6 @@ void PBrowserTabItemX::paintEvent(QPaintEvent *)
 void PBrowserTabItemX::resizeEvent(QResizeEvent *event)
 {
     applyLabelWidth(event->size().width());
-    QLOG_DEBUG() << "PBrowserTabItemX size" << event->size();
+    qDebug() << "PBrowserTabItemX size" << event->size();
     QWidget::resizeEvent(event);
 }

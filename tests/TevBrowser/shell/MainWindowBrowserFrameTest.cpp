@@ -5,6 +5,7 @@
 #include "PKruLogger.h"
 #include "PlatformWindow.h"
 
+#include "DebugCapture.h"
 #include "EventWait.h"
 
 #include <gtest/gtest.h>
@@ -288,6 +289,21 @@ TEST_F(MainWindowBrowserFrame, CentredOnThePrimaryScreensWorkingArea)
     const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
     EXPECT_EQ(window.pos(), QPoint(area.x() + (area.width() - 1270) / 2,
                                    area.y() + (area.height() - 777) / 2));
+}
+
+// The frame's traces go to the debug output (the console), whatever the log level.
+TEST_F(MainWindowBrowserFrame, TracesGoToTheDebugOutput)
+{
+    DebugCapture debug;
+    MainWindowBrowser window;
+    const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+    EXPECT_EQ(debug.matching(QStringLiteral("deskrect.width %1").arg(area.width())).size(), 1);
+    EXPECT_EQ(debug.matching(QStringLiteral("deskrect.height %1").arg(area.height())).size(), 1);
+    showWindow(window);
+    window.recoveryWindowSize();
+    EXPECT_EQ(debug.matching(QStringLiteral("showWindowNormal")).size(), 1);
+    window.winMinimize();
+    EXPECT_EQ(debug.matching(QStringLiteral("winMinimize")).size(), 1);
 }
 
 TEST_F(MainWindowBrowserFrame, ResizeLaysTheHeaderAndPageStackOutAgain)

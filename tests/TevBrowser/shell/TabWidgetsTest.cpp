@@ -1,5 +1,6 @@
 // The header's tab widgets: tab item sizes, titles and looks, the overlapping layout and the
 // resize-notifying strip.
+#include "DebugCapture.h"
 #include "PBrowserTabItemX.h"
 #include "PResizeNotifyWidget.h"
 #include "PStackTabItemLayout.h"
@@ -110,6 +111,22 @@ TEST(PBrowserTabItemX, ConstructionLimitsTheSizeAndTakesNoFocus)
     PBrowserTabItemX page(nullptr, PBrowserTabItemX::PageTab, QStringLiteral("Orders"));
     ASSERT_NE(closeButton(page), nullptr);
     EXPECT_FALSE(closeButton(page)->isVisibleTo(&page));
+}
+
+// The item's size traces go to the debug output (the console), whatever the log level.
+TEST(PBrowserTabItemX, SizeTracesGoToTheDebugOutput)
+{
+    DebugCapture debug;
+    QWidget holder;
+    holder.show();
+    PBrowserTabItemX tab(&holder, PBrowserTabItemX::PageTab, QStringLiteral("Orders"));
+    tab.show();
+    tab.changeSize(120, 41);
+    EXPECT_EQ(debug.matching(QStringLiteral("tabItem size")).size(), 1);
+    EXPECT_EQ(debug.matching(QStringLiteral("pCloseBtn size")).size(), 1);
+    EXPECT_EQ(debug.matching(QStringLiteral("pCloseBtn pos")).size(), 1);
+    EXPECT_FALSE(debug.matching(QStringLiteral("PBrowserTabItemX size QSize(120, 41)")).isEmpty())
+        << debug.lines().join(QLatin1Char('\n')).toStdString();
 }
 
 TEST(PBrowserTabItemX, TextAndUrlFollowTheTypesThatAllowThem)

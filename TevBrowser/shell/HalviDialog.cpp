@@ -22,8 +22,9 @@ HalviDialog::HalviDialog(QWidget *parent)
     setMouseTracking(false);
     setWindowTitle(QStringLiteral("Ovari"));
     setWindowIcon(m_icon);
-    PlatformWindow::setFrameless(winId());
+    // Translucency first: a native window made (winId) before it gets no alpha channel.
     setAttribute(Qt::WA_TranslucentBackground);
+    PlatformWindow::setFrameless(winId());
 
     auto *shadow = new QGraphicsDropShadowEffect(this);
     shadow->setOffset(2.0, 2.0);

@@ -63,6 +63,9 @@ TEST_F(HalviDialogTest, InitialSizeAndPlace)
     EXPECT_EQ(str(dialog.windowTitle()), "Ovari");
     EXPECT_TRUE(dialog.windowFlags() & Qt::FramelessWindowHint);
     EXPECT_TRUE(dialog.testAttribute(Qt::WA_TranslucentBackground));
+    // The native window is made translucent, so a compositing manager can show through it.
+    ASSERT_NE(dialog.windowHandle(), nullptr);
+    EXPECT_GT(dialog.windowHandle()->format().alphaBufferSize(), 0);
     EXPECT_EQ(dialog.size(), QSize(808, 780));
     const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
     EXPECT_EQ(dialog.pos(),

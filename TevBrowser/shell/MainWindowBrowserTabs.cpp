@@ -9,6 +9,8 @@
 #include "QsLog.h"
 #include "ui_MainWindowBrowser.h"
 
+#include <QDebug>
+
 namespace {
 
 QString navigationStyle(const char *image)
@@ -194,10 +196,10 @@ void MainWindowBrowser::resizeBrowserTabList(bool resize)
 
     const int stripWidth = ui->browserTabWidget->width();
     const int remain = static_cast<int>(stripWidth * 0.95 - 20);
-    QLOG_DEBUG() << "remainWidth" << remain;
+    qDebug() << "remainWidth" << remain;
     const int n = m_tabList.size();
     const int firstWidth = m_tabList.first()->width();
-    QLOG_DEBUG() << "tabtotalsize" << static_cast<int>(firstWidth + firstWidth * (n - 1) * 0.7);
+    qDebug() << "tabtotalsize" << static_cast<int>(firstWidth + firstWidth * (n - 1) * 0.7);
     const int tabWidth = static_cast<int>(remain / ((n - 1) * 0.7 + 1));
 
     for (int j = 0; j < n; ++j) {

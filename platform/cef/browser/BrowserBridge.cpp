@@ -40,6 +40,19 @@ void replyTo(QWebEngineUrlRequestJob *job, const QByteArray &body)
     job->reply("application/json", buffer);
 }
 
+// A call as a page's query names it ("c=…&n=…&m=…&x=…&f=…[&u=…]"), without its arguments.
+wire::Call callOf(int browserId, const QUrlQuery &query)
+{
+    wire::Call call;
+    call.browserId = browserId;
+    call.extension = query.queryItemValue(QStringLiteral("x")).toInt();
+    call.contextId = query.queryItemValue(QStringLiteral("c"));
+    call.mainFrame = query.queryItemValue(QStringLiteral("m")) == QLatin1String("1");
+    call.frameUrl = query.queryItemValue(QStringLiteral("u"), QUrl::FullyDecoded);
+    call.name = query.queryItemValue(QStringLiteral("f"), QUrl::FullyDecoded);
+    return call;
+}
+
 cef_termination_status_t terminationStatus(RendererHost::Ending ending)
 {
     switch (ending) {
@@ -378,13 +391,7 @@ void BrowserBridge::handleCall(QWebEngineUrlRequestJob *job)
         return;
     }
 
-    wire::Call call;
-    call.browserId = token->second;
-    call.extension = query.queryItemValue(QStringLiteral("x")).toInt();
-    call.contextId = query.queryItemValue(QStringLiteral("c"));
-    call.mainFrame = query.queryItemValue(QStringLiteral("m")) == QLatin1String("1");
-    call.frameUrl = query.queryItemValue(QStringLiteral("u"), QUrl::FullyDecoded);
-    call.name = query.queryItemValue(QStringLiteral("f"), QUrl::FullyDecoded);
+    wire::Call call = callOf(token->second, query);
     if (query.hasQueryItem(QStringLiteral("p"))) {
         Pieces pieces;
         std::swap(pieces, entry->second.pieces);
@@ -425,13 +432,7 @@ bool BrowserBridge::handlePrompt(CefRefPtr<CefBrowser> browser, QObject *request
         return false;
 
     const QUrlQuery query(text.mid(tokenEnd + 1, headEnd - tokenEnd - 1));
-    wire::Call call;
-    call.browserId = token->second;
-    call.extension = query.queryItemValue(QStringLiteral("x")).toInt();
-    call.contextId = query.queryItemValue(QStringLiteral("c"));
-    call.mainFrame = query.queryItemValue(QStringLiteral("m")) == QLatin1String("1");
-    call.frameUrl = query.queryItemValue(QStringLiteral("u"), QUrl::FullyDecoded);
-    call.name = query.queryItemValue(QStringLiteral("f"), QUrl::FullyDecoded);
+    wire::Call call = callOf(token->second, query);
     call.args = text.midRef(headEnd + 1).toUtf8();
 
     // Kept until answered (the engine would collect it otherwise).

@@ -232,6 +232,7 @@ protected:
     }
 
     static constexpr int kShortDelay = 80;
+    tevtest::ScopedEnv staticHost{ "TEV_HOSTS_STATICCONTENT", "static.tev.localhost" };
     std::unique_ptr<FakeOwner> owner;
 };
 
@@ -301,6 +302,9 @@ TEST_F(BreathLightWrapper, AbnormalPrinterShowsItsTipOpensTheListOnceAndHidesAft
     EXPECT_EQ(log.matching(QStringLiteral("print module status: 1")).size(), 1) << log.lines().join('\n').toStdString();
 
     ASSERT_EQ(owner->opened.size(), 1);
+    EXPECT_EQ(owner->opened[0].url,
+              QStringLiteral("https://static.tev.localhost/vewms/fe-server/page/printResultList/"
+                             "index.html#/page/printResultList"));
     EXPECT_EQ(owner->opened[0].type, PBrowserTabItemX::FunctionTab);
     EXPECT_EQ(owner->opened[0].title, QStringLiteral("打印结果列表"));
     EXPECT_TRUE(owner->opened[0].active);

@@ -4,6 +4,7 @@
 
 #include "MainBrowserContent.h"
 #include "PFavoritesWindow.h"
+#include "PInstallSites.h"
 #include "PKruLogger.h"
 #include "PLogItems.h"
 #include "PMoreToolsWindow.h"
@@ -16,6 +17,7 @@
 
 #include <QApplication>
 #include <QDateTime>
+#include <QDebug>
 #include <QGraphicsDropShadowEffect>
 #include <QGuiApplication>
 #include <QKeyEvent>
@@ -25,8 +27,6 @@
 #include <QSizeGrip>
 #include <QStyle>
 #include <QTimer>
-
-#include "PInstallSites.h"
 
 namespace {
 
@@ -51,7 +51,7 @@ MainBrowser::MainBrowser(QWidget *parent)
     ui = new Ui::MainBrowser;
     ui->setupUi(this);
     ui->favorites->hide();
-    QLOG_DEBUG() << "homePage:" << m_homeUrl;
+    qDebug() << "homePage:" << m_homeUrl;
 
     m_shadowMargin = static_cast<int>(screenDpiScale() * 9);
     initMainWindow();
@@ -294,7 +294,7 @@ void MainBrowser::updateFullScreenButtonStyle()
 
 void MainBrowser::showWindowNormal()
 {
-    QLOG_DEBUG() << "showWindowNormal";
+    qDebug() << "showWindowNormal";
     hideAllFloatWindow();
     showNormal();
     if (m_contents && m_contents->isHidden())
@@ -315,7 +315,7 @@ void MainBrowser::winHide()
 
 void MainBrowser::winMinimize()
 {
-    QLOG_DEBUG() << "winMinimize";
+    qDebug() << "winMinimize";
     showMinimized();
 }
 

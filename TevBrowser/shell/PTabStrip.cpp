@@ -2,8 +2,8 @@
 
 #include "PBrowserTabItemX.h"
 #include "PStackTabItemLayout.h"
-#include "QsLog.h"
 
+#include <QDebug>
 #include <QWidget>
 
 namespace PTabStrip {
@@ -20,10 +20,10 @@ void relayout(QWidget *tabList, PStackTabItemLayout *layout, const QList<PBrowse
         layout->removeWidget(found.at(i));
 
     const int remain = static_cast<int>(strip.width() * 0.95 - 20);
-    QLOG_DEBUG() << "remainWidth" << remain;
+    qDebug() << "remainWidth" << remain;
     const int n = tabs.size();
     const int firstWidth = tabs.first()->width();
-    QLOG_DEBUG() << "tabtotalsize" << static_cast<int>(firstWidth + firstWidth * (n - 1) * 0.7);
+    qDebug() << "tabtotalsize" << static_cast<int>(firstWidth + firstWidth * (n - 1) * 0.7);
     const int tabWidth = static_cast<int>(remain / ((n - 1) * 0.7 + 1));
 
     for (int j = 0; j < n; ++j) {

@@ -9,6 +9,14 @@
 #include <QSet>
 #include <QStringList>
 
+#include <cerrno>
+#include <cstddef>
+#include <cstring>
+#include <poll.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+
 namespace {
 
 const char kConnectionName[] = "tev-session-bus";
@@ -59,6 +67,59 @@ QString sessionBusAddress()
     return QString();
 }
 
+constexpr int kAnswerWithinMs = 300;
+
+// Whether the first unix socket of a bus address answers the authentication greeting within
+// kAnswerWithinMs. Qt D-Bus registers on the bus without a time-out: a socket that accepts and
+// never answers would hold the caller (and the program's exit) for ever. Addresses of other
+// transports are not checked.
+bool answersInTime(const QString &address)
+{
+    QByteArray path;
+    bool abstract = false;
+    for (const QString &one : address.split(QLatin1Char(';'), Qt::SkipEmptyParts)) {
+        if (!one.startsWith(QLatin1String("unix:")))
+            return true;
+        for (const QString &pair : one.mid(5).split(QLatin1Char(','), Qt::SkipEmptyParts)) {
+            const int eq = pair.indexOf(QLatin1Char('='));
+            const QString key = pair.left(eq);
+            if (key == QLatin1String("path") || key == QLatin1String("abstract")) {
+                path = QByteArray::fromPercentEncoding(pair.mid(eq + 1).toUtf8());
+                abstract = key == QLatin1String("abstract");
+            }
+        }
+        break;
+    }
+    sockaddr_un target = {};
+    target.sun_family = AF_UNIX;
+    const int offset = abstract ? 1 : 0;
+    if (path.isEmpty() || path.size() + offset >= int(sizeof target.sun_path))
+        return false;
+    std::memcpy(target.sun_path + offset, path.constData(), size_t(path.size()));
+    const socklen_t length = socklen_t(offsetof(sockaddr_un, sun_path) + offset + path.size());
+
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+    if (fd < 0)
+        return false;
+    bool answered = false;
+    if (::connect(fd, reinterpret_cast<const sockaddr *>(&target), length) == 0
+        || errno == EAGAIN || errno == EINPROGRESS) {
+        const QByteArray greeting = QByteArray(1, '\0') + "AUTH EXTERNAL "
+            + QByteArray::number(uint(::getuid())).toHex() + "\r\n";
+        pollfd wait = { fd, POLLOUT, 0 };
+        if (::poll(&wait, 1, kAnswerWithinMs) == 1
+            && ::send(fd, greeting.constData(), size_t(greeting.size()), MSG_NOSIGNAL)
+                == greeting.size()) {
+            wait = { fd, POLLIN, 0 };
+            char reply[64];
+            answered = ::poll(&wait, 1, kAnswerWithinMs) == 1
+                && ::recv(fd, reply, sizeof reply, 0) > 0;
+        }
+    }
+    ::close(fd);
+    return answered;
+}
+
 } // namespace
 
 QString PSessionBus::objectPathFor(const QString &applicationId)
@@ -91,9 +152,15 @@ bool PSessionBus::sendShowWindow(const QString &applicationId)
         return false;
     }
     QDBusConnection bus = QDBusConnection(QLatin1String(kConnectionName));
-    if (!bus.isConnected())
-        bus = QDBusConnection::connectToBus(address, QLatin1String(kConnectionName));
     if (!bus.isConnected()) {
+        if (!answersInTime(address)) {
+            logOnce("the session bus does not answer");
+            return false;
+        }
+        bus = QDBusConnection::connectToBus(address, QLatin1String(kConnectionName));
+    }
+    if (!bus.isConnected()) {
+        QDBusConnection::disconnectFromBus(QLatin1String(kConnectionName)); // try anew next time
         logOnce("the session bus cannot be reached");
         return false;
     }

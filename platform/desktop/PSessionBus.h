@@ -10,7 +10,8 @@
 //
 // Fire and forget: nothing is sent without an application id or without a session bus, and
 // that is logged once per cause; no bus is ever started (no autolaunch) and the caller never
-// waits for an answer.
+// waits for an answer. A bus socket that does not answer its greeting within 300 ms counts as no
+// bus (Qt D-Bus itself would wait for it without end).
 namespace PSessionBus {
 
 // True when the signal was handed to the bus.

@@ -13,6 +13,7 @@
 #include <QDBusMessage>
 #include <QElapsedTimer>
 #include <QFileInfo>
+#include <QLocalServer>
 #include <QLocalSocket>
 #include <QProcess>
 #include <QStandardPaths>
@@ -75,6 +76,22 @@ TEST(PSessionBus, WithoutBusOrIdNothingIsSentAndNothingWaits)
     EXPECT_LT(clock.elapsed(), 500);
     EXPECT_FALSE(qEnvironmentVariableIsSet("DBUS_SESSION_BUS_ADDRESS")) << "no bus was started";
     EXPECT_FALSE(QFileInfo::exists(runtime.path() + "/bus"));
+}
+
+// A bus socket that accepts and never answers (a hung daemon) is no bus: the caller goes on.
+TEST(PSessionBus, ASilentBusIsNotWaitedFor)
+{
+    QTemporaryDir dir;
+    QLocalServer silent;
+    ASSERT_TRUE(silent.listen(dir.path() + "/bus"));
+    ScopedEnv address("DBUS_SESSION_BUS_ADDRESS",
+                      "unix:path=" + QFile::encodeName(dir.path()) + "/bus,guid=0");
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        QElapsedTimer clock;
+        clock.start();
+        EXPECT_FALSE(PSessionBus::sendShowWindow(QStringLiteral("com.example.tev")));
+        EXPECT_LT(clock.elapsed(), 1500);
+    }
 }
 
 // Runs inside dbus-run-session (see the next test): listens on the private bus and sends.

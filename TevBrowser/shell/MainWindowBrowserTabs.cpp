@@ -72,11 +72,16 @@ void MainWindowBrowser::selectBrowserTab(PBrowserTabItemX *tab)
 
 void MainWindowBrowser::onNavigationState(bool canGoBack, bool canGoForward)
 {
-    ui->pushButton_back->setEnabled(canGoBack);
-    ui->pushButton_back->setStyleSheet(navigationStyle(canGoBack ? "back.png" : "back_gray.png"));
-    ui->pushButton_forward->setEnabled(canGoForward);
-    ui->pushButton_forward->setStyleSheet(
-        navigationStyle(canGoForward ? "forward.png" : "forward_gray.png"));
+    // Every load end reports: a style sheet is set again only when it changes, since each one
+    // repolishes the button and repaints the shadowed window.
+    const auto follow = [](QPushButton *button, bool can, const char *image, const char *gray) {
+        button->setEnabled(can);
+        const QString style = navigationStyle(can ? image : gray);
+        if (button->styleSheet() != style)
+            button->setStyleSheet(style);
+    };
+    follow(ui->pushButton_back, canGoBack, "back.png", "back_gray.png");
+    follow(ui->pushButton_forward, canGoForward, "forward.png", "forward_gray.png");
 }
 
 void MainWindowBrowser::onPagebackBtnClicked()

@@ -3,9 +3,12 @@
 // each round, once the closed pages are gone.
 //   BM_MainWindowTabs: pop-ups of TevBrowser's main window (MainWindowBrowser::onNewTab, closed
 //                      by closeAllBrowserTab);
+//   BM_PageViews:      the page views alone (PTevCefView in a shown page stack, made current
+//                      like a selected tab), deleted at the round's end: the engine layer's share;
 //   BM_BareQuickViews: a QQuickView holding a WebEngineView per tab, deleted at the round's end.
 // Run each in a process of its own, so that one does not inherit the other's engine:
 //   tevbrowser_tabs_bench --benchmark_filter=MainWindow
+//   tevbrowser_tabs_bench --benchmark_filter=PageViews
 //   tevbrowser_tabs_bench --benchmark_filter=Bare
 // under a display (xvfb-run -a), as root with QTWEBENGINE_DISABLE_SANDBOX=1, and with
 // QTWEBENGINE_CHROMIUM_FLAGS=--disable-gpu where there is no GPU.
@@ -27,6 +30,7 @@
 #include <QQuickItem>
 #include <QQuickView>
 #include <QSignalSpy>
+#include <QStackedWidget>
 #include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
@@ -107,6 +111,50 @@ void BM_MainWindowTabs(benchmark::State &state)
     report(state, perTab, rounds);
 }
 BENCHMARK(BM_MainWindowTabs)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
+
+void BM_PageViews(benchmark::State &state)
+{
+    const QString url = g_server->url("/page");
+    std::vector<double> perTab, rounds;
+    QStackedWidget stack;
+    stack.resize(1270, 728);
+    stack.show();
+    auto *home = new PTevCefView(url, &stack);
+    stack.addWidget(home);
+    stack.setCurrentWidget(home);
+    tevtest::loopUntil([&] { return !home->browserIsLoading() && home->browserCanGoBack() == false; }, 3000);
+    settle();
+    std::fprintf(stderr, "start: %.0f MB\n", rssMb());
+    for (auto _ : state) {
+        for (int round = 0; round < kRounds; ++round) {
+            std::vector<PTevCefView *> views;
+            for (int i = 0; i < kTabs; ++i) {
+                QElapsedTimer timer;
+                timer.start();
+                auto *view = new PTevCefView(url, &stack);
+                QSignalSpy loads(view, SIGNAL(loadEnd(int)));
+                stack.addWidget(view);
+                stack.setCurrentWidget(view);
+                if (!tevtest::loopUntil([&] { return !loads.isEmpty(); }, 30000)) {
+                    state.SkipWithError("a page did not load");
+                    return;
+                }
+                perTab.push_back(timer.nsecsElapsed() / 1e6);
+                views.push_back(view);
+            }
+            stack.setCurrentWidget(home);
+            for (PTevCefView *view : views) {
+                stack.removeWidget(view);
+                view->deleteLater();
+            }
+            settle();
+            rounds.push_back(rssMb());
+            std::fprintf(stderr, "round %d: %.0f MB\n", round + 1, rounds.back());
+        }
+    }
+    report(state, perTab, rounds);
+}
+BENCHMARK(BM_PageViews)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 
 class LoadProbe : public QObject
 {

@@ -1,9 +1,13 @@
 #include "PSignInUtil.h"
 
 #include "PInstallSettings.h"
+#include "PMsgUtility.h"
+#include "PVarloCloudRegister.h"
+#include "QsLog.h"
 
 #include <QByteArray>
 #include <QDebug>
+#include <QJsonObject>
 #include <QRegularExpression>
 
 QString PSignInUtil::warehouseCookieText(const QList<QCefCookie> &cookies)
@@ -68,4 +72,37 @@ PSignInUtil::State PSignInUtil::fromCookieText(const QString &cookieText)
     if (state.signedIn)
         state.userId = decodeUserId(cookieText);
     return state;
+}
+
+QString PSignInUtil::loginPipeMessage(const QString &cookieString)
+{
+    if (cookieString.isEmpty())
+        return QString();
+    QJsonObject data;
+    data.insert(QStringLiteral("module"), QStringLiteral("login"));
+    data.insert(QStringLiteral("toDo"), QStringLiteral("cookie"));
+    data.insert(QStringLiteral("params"), cookieString);
+    return PMsgUtility::generateJsonMsg(1, data);
+}
+
+QString PSignInUtil::followCookieRead(const QString &cookieString, const QList<QCefCookie> &visited,
+                                      QString &storedUserId,
+                                      const std::function<void(bool)> &signedIn)
+{
+    // Only the warehouse system's own cookies decide: any other site could set these names.
+    const QString warehouseCookies = warehouseCookieText(visited);
+    if (!isLogin(warehouseCookies)) {
+        signedIn(false);
+        PVarloCloudRegister::instance()->deviceUnregister(storedUserId);
+    } else {
+        QLOG_ERROR() << "wms login";
+        signedIn(true);
+        const QString userId = decodeUserId(warehouseCookies);
+        if (!userId.isEmpty()) {
+            QLOG_ERROR() << "userId:" << userId;
+            storedUserId = userId;
+            PVarloCloudRegister::instance()->deviceRegister(storedUserId);
+        }
+    }
+    return loginPipeMessage(cookieString);
 }

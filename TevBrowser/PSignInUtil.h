@@ -5,6 +5,8 @@
 #include <QList>
 #include <QString>
 
+#include <functional>
+
 // The warehouse system's sign-in as the page cookies tell it. Only the cookies the warehouse
 // system set count (QCefView::isWarehouseCookieDomain): a page of any other site cannot sign a
 // user in or choose the user id. The test and the decoding work on a cookie text of
@@ -33,4 +35,17 @@ public:
     // Sign-in and user id from the warehouse system's cookies of a visit.
     static State fromCookies(const QList<QCefCookie> &cookies);
     static State fromCookieText(const QString &cookieText);
+
+    // The login pipe message (type 1) that carries a cookie read's whole cookie string:
+    // {"module":"login","toDo":"cookie","params":cookieString}. Empty for an empty string.
+    static QString loginPipeMessage(const QString &cookieString);
+
+    // One cookie read, as the tab contents managers follow it, from the warehouse system's
+    // cookies among the visited ones: without the sign-in, signedIn(false) and the stored id
+    // unregistered; with it, "wms login", signedIn(true), and a decodable id stored and
+    // registered (PVarloCloudRegister keeps each direction to once per 600 s). Returns the login
+    // pipe message of the whole cookie string.
+    static QString followCookieRead(const QString &cookieString, const QList<QCefCookie> &visited,
+                                    QString &storedUserId,
+                                    const std::function<void(bool)> &signedIn);
 };

@@ -2,7 +2,6 @@
 
 #include "MainBrowser.h"
 #include "PBrowserUtil.h"
-#include "PMsgUtility.h"
 #include "PPageConfigAnswer.h"
 #include "PSignInUtil.h"
 #include "PTabRetire.h"
@@ -11,7 +10,6 @@
 #include "QsLog.h"
 #include "ui_MainBrowserContent.h"
 
-#include <QJsonObject>
 #include <QMetaType>
 #include <QResizeEvent>
 
@@ -197,35 +195,15 @@ void MainBrowserContent::onCefWebMsgReceived(PTevCefView *, QString, QString, QS
 void MainBrowserContent::onGetAllCookie(QString cookieStr)
 {
     QLOG_ERROR() << "onGetAllCookie:" << cookieStr.left(20);
-    MainBrowser *window = owner();
-
-    // Only the warehouse system's own cookies decide: any other site could set these names.
     const auto *view = qobject_cast<PTevCefView *>(sender());
-    const QString warehouseCookies =
-        view ? PSignInUtil::warehouseCookieText(view->visitedCookies()) : QString();
-    if (!PSignInUtil::isLogin(warehouseCookies)) {
-        if (window)
-            window->setSmartSecretaryVisible(false);
-        PVarloCloudRegister::instance()->deviceUnregister(m_userId);
-    } else {
-        QLOG_ERROR() << "wms login";
-        if (window)
-            window->setSmartSecretaryVisible(true);
-        const QString userId = decodeUserIdFromCookie(warehouseCookies);
-        if (!userId.isEmpty()) {
-            QLOG_ERROR() << "userId:" << userId;
-            m_userId = userId;
-            PVarloCloudRegister::instance()->deviceRegister(m_userId);
-        }
-    }
-
-    if (!cookieStr.isEmpty()) {
-        QJsonObject data;
-        data.insert(QStringLiteral("module"), QStringLiteral("login"));
-        data.insert(QStringLiteral("toDo"), QStringLiteral("cookie"));
-        data.insert(QStringLiteral("params"), cookieStr);
-        emit requestSendMsgToTev(PMsgUtility::generateJsonMsg(1, data));
-    }
+    const QString message = PSignInUtil::followCookieRead(
+        cookieStr, view ? view->visitedCookies() : QList<QCefCookie>(), m_userId,
+        [this](bool isLogin) {
+            if (MainBrowser *window = owner())
+                window->setSmartSecretaryVisible(isLogin);
+        });
+    if (!message.isEmpty())
+        emit requestSendMsgToTev(message);
 }
 
 QString MainBrowserContent::decodeUserIdFromCookie(QString cookieStr)

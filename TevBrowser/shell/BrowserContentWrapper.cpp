@@ -2,7 +2,6 @@
 
 #include "PBrowserUtil.h"
 #include "PInstallSites.h"
-#include "PMsgUtility.h"
 #include "PSignInUtil.h"
 #include "PTabRetire.h"
 #include "PTevCefView.h"
@@ -13,7 +12,6 @@
 #include <QDebug>
 #include <QDir>
 #include <QFile>
-#include <QJsonObject>
 #include <QMetaType>
 #include <QPointer>
 #include <QStackedWidget>
@@ -300,32 +298,12 @@ void BrowserContentWrapper::onBeforePopup(QString url, QString frameName)
 void BrowserContentWrapper::onGetAllCookie(QString cookieStr)
 {
     QLOG_ERROR() << "onGetAllCookie:" << cookieStr.left(20);
-
-    // Only the warehouse system's own cookies decide: any other site could set these names.
     const PTevCefView *view = senderView();
-    const QString warehouseCookies =
-        view ? PSignInUtil::warehouseCookieText(view->visitedCookies()) : QString();
-    if (!PSignInUtil::isLogin(warehouseCookies)) {
-        emit onWmsLoginChanged(false);
-        PVarloCloudRegister::instance()->deviceUnregister(m_userId);
-    } else {
-        QLOG_ERROR() << "wms login";
-        emit onWmsLoginChanged(true);
-        const QString userId = decodeUserIdFromCookie(warehouseCookies);
-        if (!userId.isEmpty()) {
-            QLOG_ERROR() << "userId:" << userId;
-            m_userId = userId;
-            PVarloCloudRegister::instance()->deviceRegister(m_userId);
-        }
-    }
-
-    if (!cookieStr.isEmpty()) {
-        QJsonObject data;
-        data.insert(QStringLiteral("module"), QStringLiteral("login"));
-        data.insert(QStringLiteral("toDo"), QStringLiteral("cookie"));
-        data.insert(QStringLiteral("params"), cookieStr);
-        emit requestSendMsgToTev(PMsgUtility::generateJsonMsg(1, data));
-    }
+    const QString message = PSignInUtil::followCookieRead(
+        cookieStr, view ? view->visitedCookies() : QList<QCefCookie>(), m_userId,
+        [this](bool isLogin) { emit onWmsLoginChanged(isLogin); });
+    if (!message.isEmpty())
+        emit requestSendMsgToTev(message);
 }
 
 QString BrowserContentWrapper::decodeUserIdFromCookie(QString cookieStr)

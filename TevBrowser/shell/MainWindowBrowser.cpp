@@ -1,9 +1,9 @@
 #include "MainWindowBrowser.h"
 
 #include "PBrowserTabItemX.h"
-#include "PLogItems.h"
 #include "PResizeNotifyWidget.h"
 #include "PStackTabItemLayout.h"
+#include "PWindowActions.h"
 #include "QsLog.h"
 #include "ui_MainWindowBrowser.h"
 
@@ -221,7 +221,7 @@ void MainWindowBrowser::showWindowMaximized()
 void MainWindowBrowser::recoveryWindowSize()
 {
     showWindowNormal();
-    writeWindowStateRecord("windowMaximized", m_maximizedSince);
+    PWindowActions::uploadWindowStateRecord("windowMaximized", m_maximizedSince);
     m_normalSince = nowMs();
 }
 
@@ -231,20 +231,8 @@ void MainWindowBrowser::maxWindowSize(bool isFull)
         showFullScreen();
     else
         showMaximized();
-    writeWindowStateRecord("windowNormal", m_normalSince);
+    PWindowActions::uploadWindowStateRecord("windowNormal", m_normalSince);
     m_maximizedSince = nowMs();
-}
-
-void MainWindowBrowser::writeWindowStateRecord(const char *action, qint64 since)
-{
-    const qint64 now = nowMs();
-    PLogItems(PLogType::Event)
-        .add(QStringLiteral("action"), QString::fromLatin1(action))
-        .add(QStringLiteral("function"), QStringLiteral("windowUI"))
-        .add(QStringLiteral("status"), 0)
-        .add(QStringLiteral("duration"), static_cast<long long>(now - since))
-        .add(QStringLiteral("timestamp"), static_cast<unsigned int>(now / 1000))
-        .upload();
 }
 
 void MainWindowBrowser::winHide()

@@ -94,7 +94,6 @@ private:
 
     // Sizing and centring at construction.
     void initWindowSize();
-    void writeWindowStateRecord(const char *action, qint64 since);
 
     friend struct MainWindowBrowserTestAccess;
 

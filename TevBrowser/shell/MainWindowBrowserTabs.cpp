@@ -6,6 +6,7 @@
 #include "PInstallSites.h"
 #include "PStackTabItemLayout.h"
 #include "PTabRetire.h"
+#include "PTabStrip.h"
 #include "QsLog.h"
 #include "ui_MainWindowBrowser.h"
 
@@ -192,32 +193,8 @@ void MainWindowBrowser::closeAllBrowserTab()
 
 void MainWindowBrowser::resizeBrowserTabList(bool resize)
 {
-    const QList<PBrowserTabItemX *> found =
-        ui->browserTabListWidget->findChildren<PBrowserTabItemX *>();
-    if (found.isEmpty() || m_tabList.isEmpty())
-        return;
-    for (int i = found.size() - 1; i >= 0; --i)
-        m_tabLayout->removeWidget(found.at(i));
-
-    const int stripWidth = ui->browserTabWidget->width();
-    const int remain = static_cast<int>(stripWidth * 0.95 - 20);
-    qDebug() << "remainWidth" << remain;
-    const int n = m_tabList.size();
-    const int firstWidth = m_tabList.first()->width();
-    qDebug() << "tabtotalsize" << static_cast<int>(firstWidth + firstWidth * (n - 1) * 0.7);
-    const int tabWidth = static_cast<int>(remain / ((n - 1) * 0.7 + 1));
-
-    for (int j = 0; j < n; ++j) {
-        PBrowserTabItemX *tab = m_tabList.at(j);
-        if (resize)
-            tab->changeSize(tabWidth, ui->browserTabWidget->height());
-        m_tabLayout->addWidget(tab);
-        if (j > 0)
-            tab->stackUnder(m_tabList.at(j - 1));
-    }
-    // Each tab lies under its left neighbour; the selected one stays on top of them all.
-    if (m_currentTab)
-        m_currentTab->raise();
+    PTabStrip::relayout(ui->browserTabListWidget, m_tabLayout, m_tabList,
+                        ui->browserTabWidget->size(), resize, m_currentTab);
 }
 
 void MainWindowBrowser::onWmsLoginChanged(bool isLogin)

@@ -181,6 +181,9 @@ private:
         PBreathLightTip *tip;
         bool *abnormal;
     };
+    // A value of "TevConfig.ini", the file opened for this read only; fallback when it is
+    // missing or empty.
+    static QString mainSetting(const QString &key, const QString &fallback = QString());
     StatusLight statusLight(PDeviceStatusTable::Device device);
     void setBreathLight(PDeviceStatusTable::Device device, int status,
                         const QString &errorDescription);

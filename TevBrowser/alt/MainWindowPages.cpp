@@ -8,24 +8,19 @@
 #include "PInstallSites.h"
 #include "PLogItems.h"
 #include "PMsgUtility.h"
+#include "PScreenSnapshot.h"
 #include "PSignInUtil.h"
 #include "PTevCefView.h"
 #include "QsLog.h"
 #include "ui_MainWindow.h"
 
 #include <QDateTime>
-#include <QDir>
 #include <QDomDocument>
 #include <QFile>
-#include <QGuiApplication>
 #include <QJsonDocument>
 #include <QKeyEvent>
 #include <QLocale>
 #include <QMutex>
-#include <QSaveFile>
-#include <QScreen>
-#include <QSettings>
-#include <QStandardPaths>
 #include <QTextCodec>
 #include <QTextStream>
 
@@ -36,31 +31,6 @@ constexpr quint32 kRegisterIntervalSeconds = 600;
 quint32 nowSeconds()
 {
     return static_cast<quint32>(QDateTime::currentSecsSinceEpoch());
-}
-
-QString dataFolder()
-{
-    return QStandardPaths::writableLocation(QStandardPaths::DataLocation);
-}
-
-// The whole primary screen as "snapshot.png" in the shared data folder, readable by this user
-// only and replaced in one step.
-bool saveSnapshot()
-{
-    QScreen *screen = QGuiApplication::primaryScreen();
-    if (!screen)
-        return false;
-    const QPixmap picture = screen->grabWindow(0, 0, 0, -1, -1);
-    if (picture.isNull() || !QDir().mkpath(dataFolder()))
-        return false;
-    QSaveFile file(dataFolder() + QStringLiteral("/snapshot.png"));
-    if (!file.open(QIODevice::WriteOnly)
-        || !file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner)
-        || !picture.save(&file, "PNG")) {
-        file.cancelWriting();
-        return false;
-    }
-    return file.commit();
 }
 
 QString homeTitle()
@@ -264,9 +234,7 @@ void MainWindow::onMiniLoginWinCefAddressChanged(QString url)
     QString home;
     bool devicePage = false;
     if (!landing.isEmpty() && url.contains(landing)) {
-        const QSettings settings(dataFolder() + QStringLiteral("/TevConfig.ini"),
-                                 QSettings::IniFormat);
-        home = settings.value(QStringLiteral("/Main/WMSPage")).toString();
+        home = mainSetting(QStringLiteral("/Main/WMSPage"));
         if (home.isEmpty())
             home = PInstallSites::warehouseHomeUrl();
     } else if (url.contains(QLatin1String("pc_device_register.htm"))) {
@@ -380,7 +348,7 @@ void MainWindow::onPemmoPushButtonClicked()
         m_halviDialog->navigateToOvari();
     else
         m_halviDialog->hide();
-    if (!saveSnapshot()) {
+    if (!PScreenSnapshot::save()) {
         QLOG_ERROR() << "snapshot.png not saved";
     }
     m_halviDialog->show();
@@ -445,8 +413,7 @@ QString MainWindow::getPrintConfig(QString module, QString todo, QString param)
     const QString key = keyValue.toString();
 
     // QSettings keeps any key text inside [Main]; nothing is written.
-    const QSettings settings(dataFolder() + QStringLiteral("/TevConfig.ini"), QSettings::IniFormat);
-    QString value = settings.value(QStringLiteral("/Main/") + key).toString();
+    QString value = mainSetting(QStringLiteral("/Main/") + key);
     if (value.isEmpty())
         value = QStringLiteral("fasle");
 

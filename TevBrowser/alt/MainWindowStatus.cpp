@@ -44,26 +44,9 @@ void MainWindow::ParseStatusMessageDetail(QString message)
     else
         QLOG_ERROR() << device->logText << status.status;
     setBreathLight(device->device, status.status, status.errorDescription);
-
-    bool shown = false;
-    switch (device->device) {
-    case Device::Printer:
-        shown = onPrintBtnClicked();
-        break;
-    case Device::Speech:
-        shown = onSpeechBtnClicked();
-        break;
-    case Device::Video:
-        shown = onVideoBtnClicked();
-        break;
-    case Device::Scanner:
-        shown = onScannerBtnClicked();
-        break;
-    case Device::Scale:
-        return; // the scale's tip waits for a click
-    }
-    if (shown)
-        m_hideTimer->start(BreathLightHideMs);
+    // The scale's tip waits for a click; the others pop up for a while.
+    if (device->device != Device::Scale)
+        showBreathLightWindow(status.businessType);
 }
 
 void MainWindow::showBreathLightWindow(int businessType)

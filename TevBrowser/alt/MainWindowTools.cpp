@@ -39,21 +39,6 @@ constexpr int kMoreToolsOffset = 180;
 
 const QString kTip = QStringLiteral("QToolTip {background-color: rgb(255, 255, 255);}");
 
-// One value of "TevConfig.ini", the file opened for this read only; empty when missing.
-QString mainSetting(const QString &key)
-{
-    const QSettings settings(QStandardPaths::writableLocation(QStandardPaths::DataLocation)
-                                 + QStringLiteral("/TevConfig.ini"),
-                             QSettings::IniFormat);
-    return settings.value(key).toString();
-}
-
-QString settingOr(const QString &key, const QString &fallback)
-{
-    const QString value = mainSetting(key);
-    return value.isEmpty() ? fallback : value;
-}
-
 QString localLoginPage(const char *page)
 {
     return QCoreApplication::applicationDirPath() + QLatin1String(page);
@@ -62,6 +47,15 @@ QString localLoginPage(const char *page)
 } // namespace
 
 // ---- Tool windows under header buttons --------------------------------------------------------
+
+QString MainWindow::mainSetting(const QString &key, const QString &fallback)
+{
+    const QSettings settings(QStandardPaths::writableLocation(QStandardPaths::DataLocation)
+                                 + QStringLiteral("/TevConfig.ini"),
+                             QSettings::IniFormat);
+    const QString value = settings.value(key).toString();
+    return value.isEmpty() ? fallback : value;
+}
 
 void MainWindow::showUnder(QWidget *window, QWidget *c1, QWidget *c2, QWidget *button, int offset)
 {
@@ -311,19 +305,19 @@ void MainWindow::onWMSBtnClicked()
 
 void MainWindow::onWMS_sgBtnClicked()
 {
-    openLaunchPage(settingOr(QStringLiteral("/Main/WMSPageSG"), PInstallSites::singaporeSignInUrl()),
+    openLaunchPage(mainSetting(QStringLiteral("/Main/WMSPageSG"), PInstallSites::singaporeSignInUrl()),
                    QStringLiteral("WMS"));
 }
 
 void MainWindow::onWMS_ruBtnClicked()
 {
-    openLaunchPage(settingOr(QStringLiteral("/Main/WMSPageRU"), PInstallSites::russiaSignInUrl()),
+    openLaunchPage(mainSetting(QStringLiteral("/Main/WMSPageRU"), PInstallSites::russiaSignInUrl()),
                    QStringLiteral("WMS"));
 }
 
 void MainWindow::onDMSBtnClicked()
 {
-    openLaunchPage(settingOr(QStringLiteral("/Main/DMSPage"), PInstallSites::deliveryUrl()),
+    openLaunchPage(mainSetting(QStringLiteral("/Main/DMSPage"), PInstallSites::deliveryUrl()),
                    QStringLiteral("DMS"));
 }
 

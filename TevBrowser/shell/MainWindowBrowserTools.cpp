@@ -8,6 +8,7 @@
 #include "PLogItems.h"
 #include "PNetDiagnosisWindow.h"
 #include "PShowVarloWindow.h"
+#include "PScreenSnapshot.h"
 #include "QsLog.h"
 #include "ui_MainWindowBrowser.h"
 
@@ -37,28 +38,6 @@ void writeClickRecord(const char *action)
         .add(QStringLiteral("action"), QString::fromLatin1(action))
         .add(QStringLiteral("timestamp"), nowSeconds())
         .upload();
-}
-
-// The whole primary screen as "snapshot.png" in the shared data folder, for the pages' ticket
-// image. The picture shows the user's screen: readable by this user only, and written to a
-// temporary file that replaces the old one in one step, so a reader never sees half a file.
-bool saveSnapshot()
-{
-    QScreen *screen = QGuiApplication::primaryScreen();
-    if (!screen)
-        return false;
-    const QPixmap picture = screen->grabWindow(0, 0, 0, -1, -1);
-    const QString folder = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
-    if (picture.isNull() || !QDir().mkpath(folder))
-        return false;
-    QSaveFile file(folder + QStringLiteral("/snapshot.png"));
-    if (!file.open(QIODevice::WriteOnly)
-        || !file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner)
-        || !picture.save(&file, "PNG")) {
-        file.cancelWriting();
-        return false;
-    }
-    return file.commit();
 }
 
 } // namespace
@@ -143,7 +122,7 @@ void MainWindowBrowser::onPemmoPushButtonClicked()
         m_halviDialog->navigateToOvari();
     else
         m_halviDialog->hide();
-    if (!saveSnapshot()) {
+    if (!PScreenSnapshot::save()) {
         QLOG_ERROR() << "snapshot.png not saved";
     }
     m_halviDialog->show();

@@ -4,14 +4,11 @@
 #include "PDeviceRegisterPool.h"
 
 #include "AltTestEnv.h"
-
-#include <QsLog.h>
-#include <QsLogDest.h>
+#include "MainWindowTestSupport.h"
 
 #include <QElapsedTimer>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QMutex>
 
 #include <gtest/gtest.h>
 
@@ -19,38 +16,22 @@ using tevtest::TestHttpReply;
 
 namespace {
 
-QMutex g_linesLock;
-QStringList g_lines;
-
-void collectLine(const QString &message, QsLogging::Level)
-{
-    QMutexLocker locker(&g_linesLock);
-    g_lines << message;
-}
-
 QStringList linesContaining(const QString &text)
 {
-    QMutexLocker locker(&g_linesLock);
-    return g_lines.filter(text);
+    return alttest::LogLines::containing(text);
 }
 
 class PDeviceRegisterPoolTest : public ::testing::Test
 {
 protected:
-    static void SetUpTestSuite()
-    {
-        QsLogging::Logger &logger = QsLogging::Logger::instance();
-        logger.setLoggingLevel(QsLogging::Trace);
-        logger.addDestination(QsLogging::DestinationFactory::MakeFunctorDestination(&collectLine));
-    }
+    static void SetUpTestSuite() { alttest::LogLines::install(); }
 
     void SetUp() override
     {
         server().clearRequests();
         server().setReply("/device/register", TestHttpReply::text(200, "{\"ok\":1}"));
         server().setReply("/device/unRegister", TestHttpReply::text(200, "{\"ok\":2}"));
-        QMutexLocker locker(&g_linesLock);
-        g_lines.clear();
+        alttest::LogLines::clear();
     }
 
     static tevtest::TestHttpServer &server() { return alttest::warehouseServer(); }

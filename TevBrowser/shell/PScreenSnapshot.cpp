@@ -1,0 +1,37 @@
+#include "PScreenSnapshot.h"
+
+#include <QDir>
+#include <QGuiApplication>
+#include <QPixmap>
+#include <QSaveFile>
+#include <QScreen>
+#include <QStandardPaths>
+
+namespace PScreenSnapshot {
+
+QString filePath()
+{
+    return QStandardPaths::writableLocation(QStandardPaths::AppDataLocation)
+        + QStringLiteral("/snapshot.png");
+}
+
+bool save()
+{
+    QScreen *screen = QGuiApplication::primaryScreen();
+    if (!screen)
+        return false;
+    const QPixmap picture = screen->grabWindow(0, 0, 0, -1, -1);
+    if (picture.isNull()
+        || !QDir().mkpath(QStandardPaths::writableLocation(QStandardPaths::AppDataLocation)))
+        return false;
+    QSaveFile file(filePath());
+    if (!file.open(QIODevice::WriteOnly)
+        || !file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner)
+        || !picture.save(&file, "PNG")) {
+        file.cancelWriting();
+        return false;
+    }
+    return file.commit();
+}
+
+} // namespace PScreenSnapshot

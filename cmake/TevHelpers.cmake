@@ -74,3 +74,13 @@ macro(tev_add_existing_subdirectories)
     endif()
   endforeach()
 endmacro()
+
+# tev_autogen_follows_sources(<target> <sources...>)
+# For targets whose sources are found by a glob: moc and uic run again when a source joins or
+# leaves the list (their own dependency record knows only the sources of their last run).
+function(tev_autogen_follows_sources target)
+  string(REPLACE ";" "\n" listing "${ARGN}")
+  set(listing_file ${CMAKE_CURRENT_BINARY_DIR}/${target}_sources.txt)
+  file(CONFIGURE OUTPUT ${listing_file} CONTENT "${listing}\n" @ONLY)
+  set_property(TARGET ${target} APPEND PROPERTY AUTOGEN_TARGET_DEPENDS ${listing_file})
+endfunction()

@@ -314,6 +314,10 @@ TEST_F(MainWindowTools, ZoomAndClearCookiesOnTheCurrentPage)
     PBrowserTabItemX *zoomTab = Access::currentTab(w);
     ASSERT_TRUE(tevtest::waitUntil([&] { return zoomTab->text() == QLatin1String("z100"); }, 20000))
         << zoomTab->text().toStdString();
+    // The more-tools menu's zoom step reaches the page (its "zoom out" button raises the factor).
+    static_cast<PMoreToolsWindow *>(Access::toolWindows(w)[1])->onZoomOutBtnClicked();
+    EXPECT_TRUE(tevtest::waitUntil([&] { return zoomTab->text() == QLatin1String("z125"); }))
+        << zoomTab->text().toStdString();
     w.onMoreToolsWinZoomItem(1.5);
     EXPECT_TRUE(tevtest::waitUntil([&] { return zoomTab->text() == QLatin1String("z150"); }))
         << zoomTab->text().toStdString();

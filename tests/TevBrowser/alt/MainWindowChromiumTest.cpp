@@ -304,11 +304,24 @@ TEST_F(MainWindowTest, ScreenshotsInEnglishAndChinese)
             QCoreApplication::installTranslator(&translator);
             QLocale::setDefault(QLocale(QStringLiteral("zh_CN")));
         }
+        const int hide = MainWindow::BreathLightHideMs;
+        MainWindow::BreathLightHideMs = 60000;
         build();
         window->move(0, 0);
         ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
         tevtest::waitUntil([] { return false; }, 1500);
         window->grab().save(folder + QStringLiteral("/MainWindow-%1.png").arg(QLatin1String(locale)));
+        // Two page tabs and an abnormal printer with its tip, on the whole screen.
+        window->addBrowser(QStringLiteral("about:blank"), PBrowserTabItemX::PageTab,
+                           QStringLiteral("Page one"), false);
+        window->addBrowser(QStringLiteral("about:blank"), PBrowserTabItemX::PageTab,
+                           QStringLiteral("Page two"), false);
+        window->ParseStatusMessageDetail(QStringLiteral(
+            "{\"businessType\":1,\"status\":1,\"errorDescription\":\"paper jam\"}"));
+        tevtest::waitUntil([] { return false; }, 500);
+        QGuiApplication::primaryScreen()->grabWindow(0).save(
+            folder + QStringLiteral("/MainWindow-status-%1.png").arg(QLatin1String(locale)));
+        MainWindow::BreathLightHideMs = hide;
         QCoreApplication::removeTranslator(&translator);
         QLocale::setDefault(QLocale(QStringLiteral("en_US")));
         const QList<QWidget *> tools = Access::toolWindows(*window);

@@ -6,6 +6,7 @@
 #include "TestHttpServer.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QLocalServer>
 #include <QLocalSocket>
@@ -88,6 +89,56 @@ TEST(MainWindowProgram, StartsWithTheAlternativeWindowAndTalksToTheCompanion)
     EXPECT_TRUE(text.contains("application close"));
     EXPECT_TRUE(text.contains("OnAboutToQuit..."));
     EXPECT_LT(text.indexOf("OnAboutToQuit..."), text.indexOf("engine shut down"));
+}
+
+// A warehouse server that takes every request and never answers: the quit still ends in its
+// bounds, the unregistration logged as not sent.
+TEST(MainWindowProgram, QuitEndsInTimeAgainstASilentWarehouseServer)
+{
+    QTemporaryDir home, runtime, temp;
+    ASSERT_TRUE(home.isValid() && runtime.isValid() && temp.isValid());
+    QFile::setPermissions(runtime.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    const QString data = home.path() + "/.local/share/mendra/TEV";
+    ASSERT_TRUE(QDir().mkpath(data));
+
+    TestHttpServer warehouse;
+    warehouse.setHandler([](const tevtest::TestHttpRequest &) {
+        TestHttpReply silent;
+        silent.noAnswer = true;
+        return silent;
+    });
+    ASSERT_TRUE(warehouse.start());
+    TestHttpServer pages;
+    pages.setReply("/page", TestHttpReply::html("<html><title>page</title><body>p</body></html>"));
+    ASSERT_TRUE(pages.start());
+    QLocalServer companion;
+    ASSERT_TRUE(companion.listen(temp.path() + "/Varlo"));
+    QPointer<QLocalSocket> channel;
+    QObject::connect(&companion, &QLocalServer::newConnection,
+                     [&] { channel = companion.nextPendingConnection(); });
+
+    ProgramRun run(home.path(), runtime.path(), "alternative",
+                   { { "TEV_TEST_NEW_BROWSER", "1" },
+                     { "TEV_TEST_PAGE", pages.url("/page") },
+                     { "TEV_SERVERS_VARLOHOSTDAILY", warehouse.hostPort() },
+                     { "VARLO_ENV", "daily" },
+                     { "TMPDIR", temp.path() } });
+    ASSERT_TRUE(run.waitForLine("scenario: page messages sent")) << run.output().toStdString();
+    ASSERT_TRUE(tevtest::waitUntil([&] { return !channel.isNull(); }, 20000));
+    channel->write("\x02" "companion-reply" "\x03");
+    ASSERT_TRUE(run.waitForLine("scenario: quit question: ")) << run.output().toStdString();
+    QElapsedTimer clock;
+    clock.start();
+    EXPECT_EQ(run.waitForExit(30000), 0) << run.output().toStdString();
+    EXPECT_LT(clock.elapsed(), 15000) << "the quit and the teardown each end within 5 s";
+    ASSERT_TRUE(warehouse.waitForRequests(1));
+    EXPECT_GE(warehouse.requestCount("/device/unRegister"), 1);
+
+    QFile log(data + "/Browser.log");
+    ASSERT_TRUE(log.open(QIODevice::ReadOnly));
+    const QByteArray text = log.readAll();
+    EXPECT_TRUE(text.contains("device register aborted") || text.contains("device register dropped"))
+        << text.right(3000).constData();
 }
 
 } // namespace

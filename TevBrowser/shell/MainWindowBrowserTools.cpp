@@ -7,12 +7,13 @@
 #include "MessageWindow.h"
 #include "PLogItems.h"
 #include "PNetDiagnosisWindow.h"
-#include "PShowVarloWindow.h"
 #include "PScreenSnapshot.h"
+#include "PShowVarloWindow.h"
 #include "QsLog.h"
 #include "ui_MainWindowBrowser.h"
 
 #include <QDateTime>
+#include <QDebug>
 #include <QDir>
 #include <QGuiApplication>
 #include <QIcon>
@@ -131,7 +132,7 @@ void MainWindowBrowser::onPemmoPushButtonClicked()
 
 void MainWindowBrowser::onSettingBtnClicked()
 {
-    QLOG_DEBUG() << "onSettingBtnClicked";
+    qDebug() << "onSettingBtnClicked";
     hideAllFloatWindow();
     showVarloWindow();
 }
@@ -158,7 +159,7 @@ void MainWindowBrowser::onBreathlightStatusChanged(bool value)
 
 void MainWindowBrowser::singleSendShowMessage()
 {
-    QLOG_DEBUG() << "singleSendShowMessage";
+    qDebug() << "singleSendShowMessage";
     auto socket = std::make_unique<QLocalSocket>();
     socket->connectToServer(QStringLiteral("Tev"), QIODevice::ReadWrite);
     if (socket->waitForConnected(3000)) {
@@ -176,7 +177,7 @@ void MainWindowBrowser::singleSendShowMessage()
 
 void MainWindowBrowser::meetQuestion(QString question)
 {
-    QLOG_DEBUG() << "meetQuestion" << question;
+    qDebug() << "meetQuestion" << question;
     onPemmoPushButtonClicked();
 }
 

@@ -3,6 +3,7 @@
 // and the sign-in state of the header.
 #include "BreathlightBox.h"
 #include "BrowserContentWrapper.h"
+#include "DebugCapture.h"
 #include "HalviDialog.h"
 #include "HalviTestSupport.h"
 #include "MainWindowBrowser.h"
@@ -23,14 +24,19 @@
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QImage>
+#include <QLocalServer>
+#include <QLocalSocket>
 #include <QMap>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QScreen>
 #include <QSet>
 #include <QSignalSpy>
 #include <QStackedWidget>
 #include <QStandardPaths>
+#include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 
 #include <sys/stat.h>
 
@@ -350,7 +356,11 @@ TEST_F(MainWindowBrowserTools, DetailAskButtonOpensTheAssistant)
     }
     ASSERT_NE(detail, nullptr);
     QFile::remove(snapshotPath());
+    DebugCapture debug;
     QTest::mouseClick(button(*detail, "pushButton_errIcon"), Qt::LeftButton);
+    // The question goes to the debug output only.
+    EXPECT_EQ(debug.matching(QStringLiteral("meetQuestion")).size(), 1)
+        << str(debug.lines().join('|'));
     HalviDialog *dialog = assistantDialog();
     ASSERT_NE(dialog, nullptr);
     EXPECT_TRUE(dialog->isVisible());
@@ -490,7 +500,10 @@ TEST_F(MainWindowBrowserTools, DISABLED_ChildSettingButton)
     watch.watch(messages, QStringLiteral("messages"));
     watch.watch(PNetDiagnosisWindow::instance, QStringLiteral("diagnosis"));
 
+    DebugCapture debug;
     window.onSettingBtnClicked();
+    if (!debug.matching(QStringLiteral("onSettingBtnClicked")).isEmpty())
+        watch.events.prepend(QStringLiteral("debug onSettingBtnClicked"));
     EXPECT_FALSE(panel->isVisible());
     EXPECT_FALSE(messages->isVisible());
     EXPECT_FALSE(PNetDiagnosisWindow::instance->isVisible());
@@ -506,8 +519,8 @@ TEST_F(MainWindowBrowserTools, SettingButtonHidesThePopupsThenAsksForTheCompanio
                    QStringLiteral("1280x1024"), { QStringLiteral("QT_FONT_DPI=96") },
                    QStringLiteral("EVENTS"), true);
     EXPECT_EQ(lines,
-              QStringList{ QStringLiteral(
-                  "EVENTS hide messages,hide panel,hide diagnosis,Show Window|com.example.tev") });
+              QStringList{ QStringLiteral("EVENTS debug onSettingBtnClicked,hide messages,hide "
+                                          "panel,hide diagnosis,Show Window|com.example.tev") });
 }
 
 TEST_F(MainWindowBrowserTools, TicketImageReadsTheScreenshotJustSaved)
@@ -627,3 +640,69 @@ TEST_F(MainWindowBrowserTools, PagesSignInAndOutAndTheHeaderFollows)
 } // namespace
 
 #include "MainWindowBrowserToolsChromiumTest.moc"
+
+namespace {
+
+// Closes the first warning box that opens while it lives and keeps its title and text.
+struct WarningBoxCatcher
+{
+    QString title, text;
+    bool seen = false;
+    QTimer timer;
+    WarningBoxCatcher()
+    {
+        timer.setInterval(50);
+        QObject::connect(&timer, &QTimer::timeout, [this] { poll(); });
+        timer.start();
+    }
+    void poll()
+    {
+        for (QWidget *widget : QApplication::topLevelWidgets()) {
+            auto *box = qobject_cast<QMessageBox *>(widget);
+            if (box && box->isVisible()) {
+                seen = true;
+                title = box->windowTitle();
+                text = box->text();
+                timer.stop();
+                box->button(QMessageBox::Ok)->click();
+                return;
+            }
+        }
+    }
+};
+
+} // namespace
+
+TEST_F(MainWindowBrowserTools, WakingAnEarlierInstanceSendsShowOrWarns)
+{
+    // The local server "Tev" lives in the temporary folder: a private one per run.
+    QTemporaryDir temp;
+    ASSERT_TRUE(temp.isValid());
+    ScopedEnv tmp("TMPDIR", QFile::encodeName(temp.path()));
+    MainWindowBrowser window;
+
+    {
+        QLocalServer earlier;
+        ASSERT_TRUE(earlier.listen(QStringLiteral("Tev")));
+        QByteArray received;
+        QObject::connect(&earlier, &QLocalServer::newConnection, [&] {
+            QLocalSocket *peer = earlier.nextPendingConnection();
+            QObject::connect(peer, &QLocalSocket::readyRead,
+                             [&, peer] { received += peer->readAll(); });
+        });
+        DebugCapture debug;
+        WarningBoxCatcher boxes;
+        window.singleSendShowMessage();
+        EXPECT_EQ(debug.matching(QStringLiteral("singleSendShowMessage")).size(), 1);
+        EXPECT_TRUE(waitUntil([&] { return received == "show"; }, 3000)) << received.constData();
+        spinFor(100);
+        EXPECT_FALSE(boxes.seen);
+    }
+
+    // Nobody serves "Tev": the connection fails and the user is told.
+    WarningBoxCatcher boxes;
+    window.singleSendShowMessage();
+    EXPECT_TRUE(boxes.seen);
+    EXPECT_EQ(str(boxes.title), "警告");
+    EXPECT_EQ(str(boxes.text), "连接到已存在的进程时超时！");
+}

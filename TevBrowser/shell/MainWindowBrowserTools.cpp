@@ -5,43 +5,15 @@
 #include "BreathlightBox.h"
 #include "HalviDialog.h"
 #include "MessageWindow.h"
-#include "PLogItems.h"
 #include "PNetDiagnosisWindow.h"
 #include "PScreenSnapshot.h"
 #include "PShowVarloWindow.h"
+#include "PWindowActions.h"
 #include "QsLog.h"
 #include "ui_MainWindowBrowser.h"
 
-#include <QDateTime>
 #include <QDebug>
-#include <QDir>
-#include <QGuiApplication>
 #include <QIcon>
-#include <QLocalSocket>
-#include <QMessageBox>
-#include <QPixmap>
-#include <QSaveFile>
-#include <QScreen>
-#include <QStandardPaths>
-
-#include <memory>
-
-namespace {
-
-unsigned int nowSeconds()
-{
-    return static_cast<unsigned int>(QDateTime::currentSecsSinceEpoch());
-}
-
-void writeClickRecord(const char *action)
-{
-    PLogItems(PLogType::Event)
-        .add(QStringLiteral("action"), QString::fromLatin1(action))
-        .add(QStringLiteral("timestamp"), nowSeconds())
-        .upload();
-}
-
-} // namespace
 
 void MainWindowBrowser::initStatusPanel()
 {
@@ -112,7 +84,7 @@ void MainWindowBrowser::onMsgBellButtonClicked()
     m_messageWindow->move(x() + ui->rightContainer->x() + bell->x() - m_messageWindow->width(),
                           y() + bell->y() + bell->height());
     m_messageWindow->show();
-    writeClickRecord("onMessageBoxClick");
+    PWindowActions::uploadClickRecord("onMessageBoxClick");
 }
 
 void MainWindowBrowser::onPemmoPushButtonClicked()
@@ -127,7 +99,7 @@ void MainWindowBrowser::onPemmoPushButtonClicked()
         QLOG_ERROR() << "snapshot.png not saved";
     }
     m_halviDialog->show();
-    writeClickRecord("onSmartSecretaryClick");
+    PWindowActions::uploadClickRecord("onSmartSecretaryClick");
 }
 
 void MainWindowBrowser::onSettingBtnClicked()
@@ -160,19 +132,7 @@ void MainWindowBrowser::onBreathlightStatusChanged(bool value)
 void MainWindowBrowser::singleSendShowMessage()
 {
     qDebug() << "singleSendShowMessage";
-    auto socket = std::make_unique<QLocalSocket>();
-    socket->connectToServer(QStringLiteral("Tev"), QIODevice::ReadWrite);
-    if (socket->waitForConnected(3000)) {
-        socket->write("show", 4);
-        if (!socket->waitForBytesWritten(3000)) {
-            QMessageBox::warning(this, QStringLiteral("警告"),
-                                 QStringLiteral("唤醒已存在的进程时超时！"), QMessageBox::Ok);
-        }
-        socket->disconnectFromServer();
-    } else {
-        QMessageBox::warning(this, QStringLiteral("警告"),
-                             QStringLiteral("连接到已存在的进程时超时！"), QMessageBox::Ok);
-    }
+    PWindowActions::singleSendShowMessage(this);
 }
 
 void MainWindowBrowser::meetQuestion(QString question)

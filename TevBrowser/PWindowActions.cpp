@@ -4,14 +4,8 @@
 #include "PStartupTimeConsume.h"
 
 #include <QDateTime>
-#include <QDir>
-#include <QGuiApplication>
 #include <QLocalSocket>
 #include <QMessageBox>
-#include <QPixmap>
-#include <QSaveFile>
-#include <QScreen>
-#include <QStandardPaths>
 
 namespace PWindowActions {
 
@@ -47,25 +41,6 @@ void uploadWindowStateRecord(const char *action, qint64 sinceMs)
         .add(QStringLiteral("duration"), static_cast<long long>(now - sinceMs))
         .add(QStringLiteral("timestamp"), static_cast<unsigned int>(now / 1000))
         .upload();
-}
-
-bool saveSnapshot()
-{
-    QScreen *screen = QGuiApplication::primaryScreen();
-    if (!screen)
-        return false;
-    const QPixmap picture = screen->grabWindow(0, 0, 0, -1, -1);
-    const QString folder = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
-    if (picture.isNull() || !QDir().mkpath(folder))
-        return false;
-    QSaveFile file(folder + QStringLiteral("/snapshot.png"));
-    if (!file.open(QIODevice::WriteOnly)
-        || !file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner)
-        || !picture.save(&file, "PNG")) {
-        file.cancelWriting();
-        return false;
-    }
-    return file.commit();
 }
 
 void singleSendShowMessage(QWidget *parent)

@@ -4,8 +4,8 @@
 
 class QWidget;
 
-// What the main-window designs do alike: their usage records, the screenshot for the pages'
-// ticket image and the wake-up message to an earlier instance.
+// What the main-window designs do alike: their usage records and the wake-up message to an
+// earlier instance.
 namespace PWindowActions {
 
 // The usage record "startupTime" with the stored start-up time (0 when none was stored).
@@ -15,11 +15,6 @@ void uploadClickRecord(const char *action);
 // A window-state record: "action" = action (the state that has just ended), "function" =
 // "windowUI", "status" = 0, "duration" = now - sinceMs, "timestamp" = now in seconds.
 void uploadWindowStateRecord(const char *action, qint64 sinceMs);
-
-// The whole primary screen as "snapshot.png" in the shared data folder. The picture shows the
-// user's screen: readable by this user only, and written to a temporary file that replaces the
-// old one in one step, so a reader never sees half a file. False when nothing was saved.
-bool saveSnapshot();
 
 // Sends "show" to the local server "Tev", warning in a message box over parent when the
 // connection or the write times out (3000 ms each).

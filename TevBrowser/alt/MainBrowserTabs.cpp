@@ -7,6 +7,7 @@
 #include "PFavoritesWindow.h"
 #include "PInstallSites.h"
 #include "PMoreToolsWindow.h"
+#include "PScreenSnapshot.h"
 #include "PShowVarloWindow.h"
 #include "PStackTabItemLayout.h"
 #include "PTabRetire.h"
@@ -108,7 +109,7 @@ void MainBrowser::onPemmoPushButtonClicked()
         m_halviDialog->navigateToOvari();
     else
         m_halviDialog->hide();
-    if (!PWindowActions::saveSnapshot()) {
+    if (!PScreenSnapshot::save()) {
         QLOG_ERROR() << "snapshot.png not saved";
     }
     m_halviDialog->show();

@@ -25,6 +25,7 @@
 #include "PTevCefView.h"
 #include "PVideoBreathLight.h"
 #include "PWeighingBreathLight.h"
+#include "PWindowActions.h"
 #include "QsLog.h"
 #include "ui_MainWindow.h"
 
@@ -336,15 +337,7 @@ void MainWindow::hideAllFloatWindow()
 
 void MainWindow::uploadStartupTime()
 {
-    const qint64 startup = PStartupTimeConsume::instance()->getStartupTime();
-    PLogItems(PLogType::Event)
-        .add(QStringLiteral("businessType"), 0)
-        .add(QStringLiteral("timecost"), static_cast<long long>(startup))
-        .add(QStringLiteral("action"), QStringLiteral("startupTime"))
-        .add(QStringLiteral("status"), 0)
-        .add(QStringLiteral("errorLevel"), QStringLiteral("TRACE"))
-        .add(QStringLiteral("errorDescription"), static_cast<long long>(startup))
-        .upload();
+    PWindowActions::uploadStartupTime();
 }
 
 void MainWindow::applicationStateChanged(Qt::ApplicationState state)

@@ -8,6 +8,7 @@
 #include "PInstallSites.h"
 #include "PLogItems.h"
 #include "PMsgUtility.h"
+#include "PPageConfigAnswer.h"
 #include "PScreenSnapshot.h"
 #include "PSignInUtil.h"
 #include "PTevCefView.h"
@@ -383,53 +384,7 @@ void MainWindow::OnCefWebMsgReceived(PTevCefView *pTevCefView, QString strUrl, Q
 
 QString MainWindow::getPrintConfig(QString module, QString todo, QString param)
 {
-    if (module.isEmpty()) {
-        QLOG_ERROR() << "module is Empty";
-        return QString();
-    }
-    if (todo.isEmpty()) {
-        QLOG_ERROR() << "todo is Empty";
-        return QString();
-    }
-    if (param.isEmpty()) {
-        QLOG_ERROR() << "param is Empty";
-        return QString();
-    }
-    bool ok = false;
-    const QJsonObject params = getJsonObj(param, &ok);
-    if (!ok) {
-        QLOG_ERROR() << "param json incorrect";
-        return QString();
-    }
-    if (!params.contains(QStringLiteral("keyName"))) {
-        QLOG_ERROR() << "'keyName' not exist";
-        return QString();
-    }
-    const QJsonValue keyValue = params.value(QStringLiteral("keyName"));
-    if (!keyValue.isString()) {
-        QLOG_ERROR() << "'keyName' is not String";
-        return QString();
-    }
-    const QString key = keyValue.toString();
-
-    // QSettings keeps any key text inside [Main]; nothing is written.
-    QString value = mainSetting(QStringLiteral("/Main/") + key);
-    if (value.isEmpty())
-        value = QStringLiteral("fasle");
-
-    QJsonObject data;
-    data.insert(QStringLiteral("keyName"), key);
-    data.insert(key, value);
-    QJsonObject error;
-    error.insert(QStringLiteral("errorCode"), QString());
-    error.insert(QStringLiteral("errorMsg"), QString());
-    QJsonObject reply;
-    reply.insert(QStringLiteral("data"), data);
-    reply.insert(QStringLiteral("error"), error);
-    reply.insert(QStringLiteral("module"), module);
-    reply.insert(QStringLiteral("success"), true);
-    reply.insert(QStringLiteral("toDo"), todo);
-    return toJsonString(reply);
+    return PPageConfigAnswer::answer(module, todo, param);
 }
 
 void MainWindow::onTevReaded(QString callBackMsg)

@@ -225,9 +225,12 @@ TEST_F(OlderWindowPages, ContentViewDestroyedWhileItsPagesLoad)
     server.setReply("/link", TestHttpReply::html(page("link",
         "<a href='/a' target='_blank' style='display:block;width:100%;height:400px'>open</a>")));
     auto dialog = std::make_unique<MainBrowserView>(&owner);
-    dialog->resize(500, 400);
+    dialog->resize(1000, 700);
     dialog->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(dialog.get()));
+    // The stack fills the dialog, whatever the form's placement.
+    EXPECT_EQ(dialog->findChild<QWidget *>(QStringLiteral("container"))->geometry(),
+              QRect(0, 0, 1000, 700));
     PBrowserTabItemX tab(nullptr, PBrowserTabItemX::PageTab, QString());
     tab.setUrl(server.url("/link"));
     dialog->add(&tab);

@@ -1,5 +1,6 @@
-// The content view dialog without the engine: its form and flags, the manager's parent and
-// signals, the forwarding operations, and its destruction ahead of the manager's.
+// The content view dialog, never shown, so that no page view starts the engine: its form and
+// flags, the manager's parent and signals, the forwarding operations, and its destruction ahead
+// of the manager's.
 #include "MainBrowserView.h"
 
 #include "BrowserContentWrapper.h"
@@ -30,11 +31,6 @@ TEST(MainBrowserView, FormFlagsAndTheManagersParent)
     auto *stack = dialog->findChild<QStackedWidget *>(QStringLiteral("container"));
     ASSERT_NE(stack, nullptr);
     EXPECT_EQ(stack->count(), 2);
-
-    dialog->resize(1000, 700);
-    dialog->show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(dialog));
-    EXPECT_EQ(stack->geometry(), QRect(0, 0, 1000, 700));
 
     BrowserContentWrapper *wrapper = dialog->wrapper();
     ASSERT_NE(wrapper, nullptr);
@@ -75,8 +71,6 @@ TEST(MainBrowserView, TheDialogGoesFirstAndTheManagerLaterWithoutReachingAView)
     ViewOwner owner;
     for (int round = 0; round < 5; ++round) {
         auto *dialog = new MainBrowserView(&owner);
-        dialog->resize(400, 300);
-        dialog->show();
         PBrowserTabItemX home(nullptr, PBrowserTabItemX::HomeTab, QString());
         home.setUrl(QStringLiteral("about:blank"));
         PBrowserTabItemX page(nullptr, PBrowserTabItemX::PageTab, QString());

@@ -1,4 +1,4 @@
-// The older main window without the engine: form, sizing, window states with their usage
+// The older main window: form, sizing, window states with their usage
 // records, the contents widget following the window, pop-ups, the more-tools menu, tabs, the
 // status lights on the real toolbar, sign-in from the warehouse domain's cookies, page messages,
 // the configuration answer and the quit path.

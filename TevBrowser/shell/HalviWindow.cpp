@@ -70,7 +70,7 @@ void HalviWindow::setSize(int w, int h)
 {
     printScreenInfo();
     const double s = PPopupGeometry::screenScale();
-    QLOG_ERROR() << "nn=" << QString::number(s, 'g', 6);
+    QLOG_ERROR() << "nn=" << qPrintable(QString::number(s, 'g', 6));
     const QRect area = PPopupGeometry::availableArea();
     const QSize size = PPopupGeometry::scaledSize(w, h, s, area.size(), 2);
     resize(size);

@@ -75,7 +75,7 @@ void MessageWindow::fresh()
 void MessageWindow::setSize(int _width, int _height)
 {
     const double s = PPopupGeometry::screenScale();
-    QLOG_ERROR() << "nn=" << QString::number(s, 'g', 6);
+    QLOG_ERROR() << "nn=" << qPrintable(QString::number(s, 'g', 6));
     const QSize size
         = PPopupGeometry::scaledSize(_width, _height, s, PPopupGeometry::availableArea().size());
     const int w = size.width();

@@ -5,6 +5,7 @@
 #include "PEnvUtil.h"
 #include "PKruLogger.h"
 #include "QCefView.h"
+#include "QsLog.h"
 
 #include "include/cef_browser.h"
 
@@ -215,6 +216,45 @@ QList<RecordPairs> RecordCapture::take()
     QList<RecordPairs> taken = capturedRecords;
     capturedRecords.clear();
     return taken;
+}
+
+namespace {
+
+QMutex logLock;
+QStringList loggedLines;
+
+void collectLogLine(const QString &message, QsLogging::Level)
+{
+    QMutexLocker locker(&logLock);
+    loggedLines << message;
+}
+
+} // namespace
+
+LogCapture::LogCapture()
+{
+    {
+        QMutexLocker locker(&logLock);
+        loggedLines.clear();
+    }
+    m_destination = QsLogging::DestinationFactory::MakeFunctorDestination(&collectLogLine);
+    QsLogging::Logger::instance().addDestination(m_destination);
+}
+
+LogCapture::~LogCapture()
+{
+    QsLogging::Logger::instance().removeDestination(m_destination);
+}
+
+QStringList LogCapture::messages() const
+{
+    QMutexLocker locker(&logLock);
+    QStringList result;
+    for (const QString &line : loggedLines) {
+        const int at = line.indexOf(QLatin1String("] "), line.indexOf(QLatin1Char('@')));
+        result << (at < 0 ? line : line.mid(at + 2)).trimmed();
+    }
+    return result;
 }
 
 void screenshot(QWidget *window, const QString &name)

@@ -5,6 +5,7 @@
 // open, child runs of this program on a screen of their own, and screenshots.
 
 #include "EventWait.h"
+#include "QsLogDest.h"
 
 #include <QObject>
 #include <QPair>
@@ -109,6 +110,19 @@ public:
     RecordCapture();
     ~RecordCapture();
     QList<RecordPairs> take();
+};
+
+// Leveled log lines (QLOG_*) written while the object lives, the text after the location.
+class LogCapture
+{
+public:
+    LogCapture();
+    ~LogCapture();
+    // The lines' messages, each the text behind "[file:line@function] ".
+    QStringList messages() const;
+
+private:
+    QsLogging::DestinationPtr m_destination;
 };
 
 // One screen of a geometry table: its size ("WxH"), the logical dpi, and the line a child test

@@ -9,6 +9,7 @@
 #include <QGuiApplication>
 #include <QLabel>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QScreen>
 #include <QSignalSpy>
 // Synthetic moves carry the pressed button (otherwise QTest only moves the cursor).
@@ -83,6 +84,29 @@ TEST_F(HalviWindowTest, BuildsHiddenOnTheAssistantPage)
 
     window.findChild<QPushButton *>(QStringLiteral("pushButton_Close"))->click();
     EXPECT_FALSE(window.isVisible());
+}
+
+TEST_F(HalviWindowTest, SizingLogsTheScreenAndTheScale)
+{
+    ScopedContext registered(&context);
+    LogCapture log;
+    HalviWindow window(nullptr);
+    const QScreen *screen = QGuiApplication::primaryScreen();
+    const QRect desk = screen->availableGeometry();
+    const QStringList expected{
+        QStringLiteral("screenrect.w= %1").arg(screen->geometry().width()),
+        QStringLiteral("screenrect.h= %1").arg(screen->geometry().height()),
+        QStringLiteral("deskrect.w= %1").arg(desk.width()),
+        QStringLiteral("deskrect.h= %1").arg(desk.height()),
+        QStringLiteral("scrcount= %1").arg(QGuiApplication::screens().size()),
+        QStringLiteral("nn= 1"),
+    };
+    QStringList sizing;
+    for (const QString &line : log.messages()) {
+        if (line.contains(QRegularExpression(QStringLiteral("^(screenrect|deskrect|scrcount|nn)"))))
+            sizing << line;
+    }
+    EXPECT_EQ(str(sizing.join('|')), str(expected.join('|')));
 }
 
 // Prints the geometry at this screen's dots per inch (run by SizesPerScreen).

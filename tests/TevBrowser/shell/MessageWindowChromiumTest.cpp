@@ -96,6 +96,17 @@ TEST_F(MessageWindowTest, SizeTable)
     EXPECT_EQ(window.size(), QSize(area.width() - 20, area.height() - 50));
 }
 
+TEST_F(MessageWindowTest, SizingLogsTheScale)
+{
+    ScopedContext registered(&context);
+    LogCapture log;
+    MessageWindow window(nullptr);
+    // 96 dpi: the scale 1 as a number, in the "g" form.
+    EXPECT_EQ(str(log.messages().filter(QStringLiteral("nn=")).join('|')), "nn= 1");
+    window.setSize(400, 300);
+    EXPECT_EQ(log.messages().filter(QStringLiteral("nn=")).size(), 2);
+}
+
 // Prints the geometry at this screen's size and dots per inch (run by SizesPerScreen).
 TEST_F(MessageWindowTest, DISABLED_ChildGeometry)
 {

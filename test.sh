@@ -19,8 +19,8 @@ run_ctest() {
   # $1 build tree, rest: ctest arguments
   local tree=$1
   shift
-  (cd "$tree" && xvfb-run -a -s "-screen 0 1280x1024x24" \
-     ctest --output-on-failure --timeout 600 -j "$jobs" "$@") || status=1
+  # Every test program starts its own X server (tools/test-display.sh).
+  (cd "$tree" && ctest --output-on-failure --timeout 600 -j "$jobs" "$@") || status=1
 }
 
 # Extra steps (fuzzers and the like): tools/test-steps/*.sh, each given the tree root.

@@ -29,12 +29,15 @@ TEST(Sandbox, PageRenderersOfAnUnprivilegedUserRunUnderSeccomp)
     env.insert(QStringLiteral("HOME"), home.path());
     env.insert(QStringLiteral("XDG_RUNTIME_DIR"), home.path() + QStringLiteral("/run"));
     if (root) {
-        // The display's key, readable by the other user.
+        // The display's key, if it has one, readable by the other user.
+        QStringList owned{ home.path(), home.path() + QStringLiteral("/run") };
         const QString key = home.path() + QStringLiteral("/Xauthority");
         if (env.contains(QStringLiteral("XAUTHORITY"))
-            && QFile::copy(env.value(QStringLiteral("XAUTHORITY")), key))
+            && QFile::copy(env.value(QStringLiteral("XAUTHORITY")), key)) {
             env.insert(QStringLiteral("XAUTHORITY"), key);
-        for (const QString &path : { home.path(), home.path() + QStringLiteral("/run"), key })
+            owned << key;
+        }
+        for (const QString &path : owned)
             ASSERT_EQ(::chown(QFile::encodeName(path).constData(), Nobody, Nobody), 0) << "chown";
     }
     QProcess probe;

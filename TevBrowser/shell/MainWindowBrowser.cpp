@@ -1,6 +1,7 @@
 #include "MainWindowBrowser.h"
 
 #include "PBrowserTabItemX.h"
+#include "PDropShadow.h"
 #include "PResizeNotifyWidget.h"
 #include "PStackTabItemLayout.h"
 #include "PWindowActions.h"
@@ -9,7 +10,6 @@
 
 #include <QDateTime>
 #include <QDebug>
-#include <QGraphicsDropShadowEffect>
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -43,12 +43,9 @@ MainWindowBrowser::MainWindowBrowser(QWidget *parent) : QMainWindow(parent)
     m_tabLayout->setSpacing(2);
     connect(ui->browserTabWidget, SIGNAL(resized(int, int)), this, SLOT(resizeBrowserTabList()));
 
-    auto *shadow = new QGraphicsDropShadowEffect(this);
-    shadow->setOffset(2.0, 2.0);
-    shadow->setColor(QColor(0, 0, 0, 100));
-    shadow->setBlurRadius(8);
-    shadow->setBlurRadius(20);
-    ui->widgetBg->setGraphicsEffect(shadow);
+    // The panel's drop shadow, painted beneath it: a graphics effect on the panel would render
+    // the whole header and page stack offscreen on every update.
+    new PDropShadow(ui->widgetBg, QPointF(2.0, 2.0), QColor(0, 0, 0, 100), 20);
 
     connect(ui->pushButton_close, SIGNAL(clicked()), this, SLOT(winHide()));
     connect(ui->pushButton_minimize, SIGNAL(clicked(bool)), this, SLOT(showMinimized()));

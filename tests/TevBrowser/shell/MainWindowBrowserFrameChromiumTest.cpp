@@ -1,6 +1,7 @@
 // The main window's frame: form, sizing, relayout on resize, dragging, double click, keys,
 // hiding on close, and the window-state changes with their usage records.
 #include "MainWindowBrowser.h"
+#include "PDropShadow.h"
 
 #include "PKruLogger.h"
 #include "PlatformWindow.h"
@@ -12,7 +13,6 @@
 
 #include <QApplication>
 #include <QDateTime>
-#include <QGraphicsDropShadowEffect>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLayout>
@@ -209,8 +209,11 @@ TEST_F(MainWindowBrowserFrame, FormNamesSizesAndLooks)
     EXPECT_EQ(form.get("leftContainer")->size(), QSize(130, 48));
     EXPECT_EQ(form.get("rightContainer")->size(), QSize(280, 48));
 
-    auto *shadow = qobject_cast<QGraphicsDropShadowEffect *>(form.get("widgetBg")->graphicsEffect());
+    // The panel's shadow lies beneath it, never as a graphics effect over the page views.
+    EXPECT_EQ(form.get("widgetBg")->graphicsEffect(), nullptr);
+    auto *shadow = form.get("centralwidget")->findChild<PDropShadow *>(QString(), Qt::FindDirectChildrenOnly);
     ASSERT_NE(shadow, nullptr);
+    EXPECT_EQ(shadow->shape(), form.get("widgetBg"));
     EXPECT_EQ(shadow->offset(), QPointF(2.0, 2.0));
     EXPECT_EQ(shadow->color(), QColor(0, 0, 0, 100));
     EXPECT_EQ(shadow->blurRadius(), 20);

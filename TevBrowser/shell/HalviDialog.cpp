@@ -1,5 +1,6 @@
 #include "HalviDialog.h"
 
+#include "PDropShadow.h"
 #include "PHalviPage.h"
 #include "PPageHost.h"
 #include "PPopupGeometry.h"
@@ -8,7 +9,6 @@
 #include "ui_HalviDialog.h"
 
 #include <QDebug>
-#include <QGraphicsDropShadowEffect>
 #include <QLayout>
 #include <QMouseEvent>
 
@@ -26,12 +26,8 @@ HalviDialog::HalviDialog(QWidget *parent)
     setAttribute(Qt::WA_TranslucentBackground);
     PlatformWindow::setFrameless(winId());
 
-    auto *shadow = new QGraphicsDropShadowEffect(this);
-    shadow->setOffset(2.0, 2.0);
-    shadow->setColor(QColor(0, 0, 0, 100));
-    shadow->setBlurRadius(8);
-    shadow->setBlurRadius(20);
-    ui->widgetBg->setGraphicsEffect(shadow);
+    // Painted beneath the panel, so the page view is never rendered through a graphics effect.
+    new PDropShadow(ui->widgetBg, QPointF(2.0, 2.0), QColor(0, 0, 0, 100), 20);
 
     initSize(808, 780);
     connect(ui->pushButton_Close, SIGNAL(clicked()), this, SLOT(hide()));

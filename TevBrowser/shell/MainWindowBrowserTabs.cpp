@@ -74,7 +74,7 @@ void MainWindowBrowser::selectBrowserTab(PBrowserTabItemX *tab)
 void MainWindowBrowser::onNavigationState(bool canGoBack, bool canGoForward)
 {
     // Every load end reports: a style sheet is set again only when it changes, since each one
-    // repolishes the button and repaints the shadowed window.
+    // repolishes the button and repaints the header.
     const auto follow = [](QPushButton *button, bool can, const char *image, const char *gray) {
         button->setEnabled(can);
         const QString style = navigationStyle(can ? image : gray);

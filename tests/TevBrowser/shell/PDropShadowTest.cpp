@@ -13,6 +13,10 @@ namespace {
 const char kPanelStyle[] =
     "#widgetBg{background-color: rgba(255, 255, 255,255);border-top-left-radius:9px;"
     "border-top-right-radius:9px;border-bottom-left-radius:2px;border-bottom-right-radius:2px;}";
+const char kDialogStyle[] =
+    "#widgetBg{background-color: rgb(255, 255, 255);border-top-left-radius:9px;"
+    "border-top-right-radius:9px;border-bottom-left-radius:9px;border-bottom-right-radius:9px;"
+    "border:none;}";
 const char kHeaderStyle[] =
     "#topHeaderWidget{background-color: rgb(240, 243, 247,);border-top-left-radius:9px;"
     "border-top-right-radius:9px;border-bottom-left-radius:0px;border-bottom-right-radius:0px;}";
@@ -23,18 +27,20 @@ struct Panel
     QWidget backdrop;
     QWidget *bg;
 
-    explicit Panel(const QSize &size)
+    Panel(const QSize &size, const char *style, bool header)
     {
         backdrop.resize(size);
         bg = new QWidget(&backdrop);
         bg->setObjectName(QStringLiteral("widgetBg"));
-        bg->setStyleSheet(QString::fromLatin1(kPanelStyle));
+        bg->setStyleSheet(QString::fromLatin1(style));
         bg->setGeometry(0, 0, size.width(), size.height());
-        auto *header = new QWidget(bg);
-        header->setObjectName(QStringLiteral("topHeaderWidget"));
-        header->setStyleSheet(QString::fromLatin1(kHeaderStyle));
-        header->setAttribute(Qt::WA_StyledBackground);
-        header->setGeometry(0, 0, size.width(), 49);
+        if (!header)
+            return;
+        auto *top = new QWidget(bg);
+        top->setObjectName(QStringLiteral("topHeaderWidget"));
+        top->setStyleSheet(QString::fromLatin1(kHeaderStyle));
+        top->setAttribute(Qt::WA_StyledBackground);
+        top->setGeometry(0, 0, size.width(), 49);
     }
 
     QImage grab() { return backdrop.grab().toImage().convertToFormat(QImage::Format_ARGB32); }
@@ -61,19 +67,35 @@ int maxDifference(const QImage &a, const QImage &b, const QRect &area, QPoint *w
 
 TEST(PDropShadowTest, MatchesTheDropShadowEffectAtEveryCorner)
 {
-    for (const QSize size : {QSize(1270, 777), QSize(1024, 768), QSize(781, 400), QSize(780, 401)}) {
+    const struct
+    {
+        const char *style;
+        bool header;
+        QSize size;
+    } cases[] = {
+        // The main window's panel and header.
+        {kPanelStyle, true, {1270, 777}},
+        {kPanelStyle, true, {1024, 768}},
+        {kPanelStyle, true, {781, 400}},
+        {kPanelStyle, true, {780, 401}},
+        // The assistant dialog's panel, rounded at every corner.
+        {kDialogStyle, false, {808, 780}},
+        {kDialogStyle, false, {809, 781}},
+    };
+    for (const auto &c : cases) {
+        const QSize size = c.size;
         SCOPED_TRACE(QStringLiteral("%1 x %2").arg(size.width()).arg(size.height()).toStdString());
-        Panel withEffect(size);
+        Panel withEffect(size, c.style, c.header);
         auto *effect = new QGraphicsDropShadowEffect(&withEffect.backdrop);
         effect->setOffset(2.0, 2.0);
         effect->setColor(QColor(0, 0, 0, 100));
         effect->setBlurRadius(20);
         withEffect.bg->setGraphicsEffect(effect);
 
-        Panel withShadow(size);
+        Panel withShadow(size, c.style, c.header);
         new PDropShadow(withShadow.bg, QPointF(2.0, 2.0), QColor(0, 0, 0, 100), 20);
 
-        Panel without(size);
+        Panel without(size, c.style, c.header);
 
         const QImage expected = withEffect.grab();
         const QImage actual = withShadow.grab();

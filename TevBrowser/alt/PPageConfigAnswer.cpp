@@ -50,9 +50,14 @@ QString answer(const QString &module, const QString &todo, const QString &param,
     }
     const QString key = keyValue.toString();
 
-    // Whatever the key's text, QSettings keeps it inside the group Main; nothing is written.
-    const QSettings settings(settingsFile, QSettings::IniFormat);
-    QString value = settings.value(QStringLiteral("/Main/") + key).toString();
+    // QSettings keeps any name with a character besides "/" inside the group Main; a name of
+    // slashes only would name the group itself, a top-level key, so it names nothing here.
+    // Nothing is written.
+    QString value;
+    if (key.count(QLatin1Char('/')) < key.size()) {
+        const QSettings settings(settingsFile, QSettings::IniFormat);
+        value = settings.value(QStringLiteral("/Main/") + key).toString();
+    }
     if (value.isEmpty())
         value = QStringLiteral("fasle");
 

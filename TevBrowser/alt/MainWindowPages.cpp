@@ -190,13 +190,8 @@ void MainWindow::onGetAllCookie(QString cookieStr)
         }
     }
 
-    if (!cookieStr.isEmpty()) {
-        QJsonObject data;
-        data.insert(QStringLiteral("module"), QStringLiteral("login"));
-        data.insert(QStringLiteral("toDo"), QStringLiteral("cookie"));
-        data.insert(QStringLiteral("params"), cookieStr);
-        emit requestSendMsgToTev(PMsgUtility::generateJsonMsg(1, data));
-    }
+    if (!cookieStr.isEmpty())
+        emit requestSendMsgToTev(PSignInUtil::loginPipeMessage(cookieStr));
 }
 
 // The decision is made here, on the GUI thread, and stamped at once; the job gets its own copy

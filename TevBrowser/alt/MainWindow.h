@@ -190,6 +190,8 @@ private:
     // Places a tool window under a header button (inside containers c1 and c2) and shows it.
     void showUnder(QWidget *window, QWidget *c1, QWidget *c2, QWidget *button, int offset);
     bool showStatusTip(QWidget *tip, bool abnormal, QWidget *button);
+    // The usage record of a sign-in page opened (a launch tile, or a finished mini login).
+    static void uploadLoginRecord(const QString &url);
     void openLaunchPage(const QString &url, const QString &title);
     void openManual(bool activate);
     void loadMiniLoginPage();

@@ -6,7 +6,6 @@
 #include "HalviDialog.h"
 #include "MessageWindow.h"
 #include "PInstallSites.h"
-#include "PLogItems.h"
 #include "PMsgUtility.h"
 #include "PPageConfigAnswer.h"
 #include "PScreenSnapshot.h"
@@ -242,13 +241,7 @@ void MainWindow::onMiniLoginWinCefAddressChanged(QString url)
 
     m_miniLoginDone = true;
     ui->stackedWidget_centralRegion->setCurrentWidget(ui->page_main);
-    PLogItems(PLogType::Event)
-        .add(QStringLiteral("businessType"), 0)
-        .add(QStringLiteral("action"), QStringLiteral("login"))
-        .add(QStringLiteral("status"), 0)
-        .add(QStringLiteral("errorLevel"), QStringLiteral("TRACE"))
-        .add(QStringLiteral("errorDescription"), url)
-        .upload();
+    uploadLoginRecord(url);
     if (ui->radioButton_singapore->isChecked())
         home = PInstallSites::singaporePortalUrl();
     else if (ui->radioButton_russia->isChecked())

@@ -283,12 +283,8 @@ void MainWindow::onAddressInputed()
 
 // ---- Launch tiles and the more-tools menu -----------------------------------------------------
 
-void MainWindow::openLaunchPage(const QString &url, const QString &title)
+void MainWindow::uploadLoginRecord(const QString &url)
 {
-    if (url.isEmpty()) {
-        QLOG_ERROR() << "launch page of " << title << " has no configured host";
-    }
-    addBrowser(url, PBrowserTabItemX::PageTab, title, true);
     PLogItems(PLogType::Event)
         .add(QStringLiteral("businessType"), 0)
         .add(QStringLiteral("action"), QStringLiteral("login"))
@@ -296,6 +292,15 @@ void MainWindow::openLaunchPage(const QString &url, const QString &title)
         .add(QStringLiteral("errorLevel"), QStringLiteral("TRACE"))
         .add(QStringLiteral("errorDescription"), url)
         .upload();
+}
+
+void MainWindow::openLaunchPage(const QString &url, const QString &title)
+{
+    if (url.isEmpty()) {
+        QLOG_ERROR() << "launch page of " << title << " has no configured host";
+    }
+    addBrowser(url, PBrowserTabItemX::PageTab, title, true);
+    uploadLoginRecord(url);
 }
 
 void MainWindow::onWMSBtnClicked()

@@ -16,6 +16,8 @@
 #include "QsLog.h"
 #include "ui_MainBrowser.h"
 
+#include <QDebug>
+
 void MainBrowser::initHeader()
 {
     connect(ui->pushButton_Close, SIGNAL(clicked(bool)), this, SLOT(winHide()));
@@ -138,7 +140,7 @@ void MainBrowser::onMsgBellButtonClicked()
 
 void MainBrowser::onSettingBtnClicked()
 {
-    QLOG_DEBUG() << "onSettingBtnClicked";
+    qDebug() << "onSettingBtnClicked";
     hideAllFloatWindow();
     showVarloWindow();
 }
@@ -193,7 +195,7 @@ void MainBrowser::onMoreToolsWinZoomItem(double percent)
 
 void MainBrowser::singleSendShowMessage()
 {
-    QLOG_DEBUG() << "singleSendShowMessage";
+    qDebug() << "singleSendShowMessage";
     PWindowActions::singleSendShowMessage(this);
 }
 

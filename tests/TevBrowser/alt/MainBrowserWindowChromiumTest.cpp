@@ -21,6 +21,7 @@
 
 #include "../../Common/LogCapture.h"
 #include "../status/BreathlightTranslator.h"
+#include "DebugCapture.h"
 #include "EventWait.h"
 #include "ScopedEnv.h"
 #include "TestHttpServer.h"
@@ -456,10 +457,13 @@ TEST_F(OlderWindow, MoreToolsMenuOpensPagesAndClearsNothingOnTheHomeTab)
     EXPECT_FALSE(menu->isVisible());
     EXPECT_EQ(window->tabs().size(), expectedTabs);
 
-    // "DevTool" does what the setting button does: the pop-ups go first.
+    // "DevTool" does what the setting button does: the pop-ups go first. Its trace goes to the
+    // debug stream, like the window's other debug lines.
+    DebugCapture debug;
     openMenu();
     window->onMoreToolsWinItemClicked(QStringLiteral("DevTool"));
     EXPECT_FALSE(menu->isVisible());
+    EXPECT_EQ(debug.matching(QStringLiteral("onSettingBtnClicked")).size(), 1);
 }
 
 TEST_F(OlderWindow, TabsSelectCloseAndFollowTheirPages)

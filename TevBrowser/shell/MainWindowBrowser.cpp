@@ -103,6 +103,12 @@ void MainWindowBrowser::initWindowSize()
     ui->container->layout()->setContentsMargins(0, 0, 0, 0);
     const int headerHeight = ui->topHeaderWidget->height();
     ui->container->setGeometry(0, headerHeight, 1270, 777 - headerHeight);
+    // The strip is the window's width less the two containers (resizeEvent); the header's
+    // layout places the three side by side, so it gets no spacing or side margins that would
+    // take that width back at its next pass.
+    ui->horizontalLayout->setSpacing(0);
+    const QMargins margins = ui->horizontalLayout->contentsMargins();
+    ui->horizontalLayout->setContentsMargins(0, margins.top(), 0, margins.bottom());
 
     move(desk.x() + (desk.width() - width()) / 2, desk.y() + (desk.height() - height()) / 2);
 }

@@ -123,27 +123,38 @@ TEST_F(MainWindowTabs, StartsWithTheSelectedHomeTabOnTheHomePage)
     EXPECT_EQ(home->text(), QStringLiteral("Home")) << "the home tab keeps its title";
 }
 
-TEST_F(MainWindowTabs, TabWidthsFollowTheStrip)
+TEST_F(MainWindowTabs, TabWidthsFollowTheWindow)
 {
-    // Strip widths of the window at 1270 pixels (1270 - 130 - 280) and at its minimum of 780.
+    // The window at 1270 pixels (strip 1270 - 130 - 280 = 860) and at its minimum of 780 x 400
+    // (strip 370); the height changes alone in between must not move the strip's width.
     const struct
     {
-        int strip;
+        QSize window;
         int tabs;
         int width;
     } cases[] = {
-        { 860, 1, 210 }, { 860, 2, 210 }, { 860, 4, 210 }, { 860, 5, 209 },
-        { 860, 10, 109 }, { 860, 20, 55 },
-        { 370, 1, 210 }, { 370, 2, 194 }, { 370, 4, 106 }, { 370, 10, 45 }, { 370, 20, 23 },
+        { { 1270, 777 }, 1, 210 }, { { 1270, 777 }, 2, 210 }, { { 1270, 777 }, 4, 210 },
+        { { 1270, 777 }, 5, 209 }, { { 1270, 600 }, 5, 209 }, { { 1270, 777 }, 10, 109 },
+        { { 1270, 777 }, 20, 55 },
+        { { 780, 400 }, 1, 210 }, { { 780, 400 }, 2, 194 }, { { 780, 400 }, 4, 106 },
+        { { 780, 777 }, 4, 106 }, { { 780, 400 }, 10, 45 }, { { 780, 400 }, 20, 23 },
     };
     QWidget *strip = window->findChild<QWidget *>("browserTabWidget");
+    QWidget *left = window->findChild<QWidget *>("leftContainer");
+    QWidget *right = window->findChild<QWidget *>("rightContainer");
     for (const auto &c : cases) {
-        SCOPED_TRACE(testing::Message() << "strip " << c.strip << ", " << c.tabs << " tabs");
+        SCOPED_TRACE(testing::Message() << "window " << c.window.width() << " x "
+                                        << c.window.height() << ", " << c.tabs << " tabs");
         while (tabs().size() > c.tabs)
             window->closeBrowserTab(tabs().last());
         openUntil(c.tabs);
-        strip->resize(c.strip, strip->height()); // announces itself: relayout
+        window->resize(c.window);
         settle();
+        ASSERT_EQ(window->size(), c.window);
+        EXPECT_EQ(strip->width(), c.window.width() - 410);
+        // The strip lies between the two containers, overlapping neither.
+        EXPECT_LE(left->geometry().right(), strip->geometry().left());
+        EXPECT_LE(strip->geometry().right(), right->geometry().left());
         const QList<PBrowserTabItemX *> all = tabs();
         ASSERT_EQ(all.size(), c.tabs);
         for (int i = 0; i < all.size(); ++i) {

@@ -45,6 +45,14 @@ QByteArray offlinePage(const QByteArray &page)
     return out;
 }
 
+// A home address the view can load: an absolute URL with a host. Without the installation's
+// home host it is empty, and an empty view never fails, so nothing else would show.
+bool isUsableHomeUrl(const QString &url)
+{
+    const QUrl parsed(url, QUrl::StrictMode);
+    return parsed.isValid() && !parsed.scheme().isEmpty() && !parsed.host().isEmpty();
+}
+
 // Writes the offline page unless the file exists already.
 void writeOfflinePage(const QString &resource, const QString &target)
 {
@@ -118,6 +126,10 @@ void BrowserContentWrapper::home(PBrowserTabItemX *pTabWidget)
         return;
     m_homeView = add(pTabWidget);
     m_homeUrl = pTabWidget->url;
+    if (!isUsableHomeUrl(m_homeUrl)) {
+        QLOG_ERROR() << "home url unusable:" << m_homeUrl;
+        showOfflinePage();
+    }
 }
 
 void BrowserContentWrapper::active(PBrowserTabItemX *pTabWidget)
@@ -148,9 +160,12 @@ void BrowserContentWrapper::refresh(PBrowserTabItemX *pTabWidget)
     PTevCefView *view = viewOf(pTabWidget);
     if (!view)
         return;
-    if (view == m_homeView)
-        view->navigateToUrl(m_homeUrl);
-    else
+    if (view == m_homeView) {
+        if (isUsableHomeUrl(m_homeUrl))
+            view->navigateToUrl(m_homeUrl);
+        else
+            showOfflinePage();
+    } else
         view->browserReload();
 }
 

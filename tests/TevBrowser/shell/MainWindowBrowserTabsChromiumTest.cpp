@@ -162,10 +162,10 @@ TEST_F(MainWindowTabs, TabWidthsFollowTheWindow)
             EXPECT_EQ(all[i]->x(), static_cast<int>((c.width * 0.7 + 2) * i)) << "tab " << i;
         }
     }
-    // Four tabs on the 860-pixel strip start 149 pixels apart.
+    // Four tabs in the window at 1270 pixels start 149 pixels apart.
     while (tabs().size() > 4)
         window->closeBrowserTab(tabs().last());
-    strip->resize(860, strip->height());
+    window->resize(1270, 777);
     settle();
     EXPECT_EQ(tabs()[1]->x() - tabs()[0]->x(), 149);
     EXPECT_EQ(tabs()[3]->x() - tabs()[2]->x(), 149);
@@ -308,4 +308,42 @@ TEST_F(MainWindowTabs, APageClosingItsTabAndLateSignalsOfItsView)
     settle();
     EXPECT_TRUE(closing.isNull());
     EXPECT_TRUE(view.isNull());
+}
+
+TEST(MainWindowHomeTab, WithoutAHomeHostShowsTheOfflinePage)
+{
+    QTemporaryDir data;
+    ASSERT_TRUE(data.isValid());
+    tevtest::ScopedEnv dataHome("XDG_DATA_HOME", data.path().toUtf8());
+    tevtest::ScopedEnv noHomeHost("TEV_HOSTS_HOMEPAGE", QByteArray());
+    std::unique_ptr<MainWindowBrowser> window(new MainWindowBrowser());
+    window->show();
+    auto *contents = window->findChild<BrowserContentWrapper *>();
+    ASSERT_NE(contents, nullptr);
+    ASSERT_NE(contents->homeView(), nullptr);
+    QSignalSpy titles(contents->homeView(), SIGNAL(titleChanged(QString)));
+    QSignalSpy addresses(contents->homeView(), SIGNAL(addressChanged(QString)));
+    const auto offlineShown = [&] {
+        return !titles.isEmpty() && titles.last().at(0).toString() == QStringLiteral("Local-Varlo");
+    };
+    ASSERT_TRUE(waitUntil(offlineShown, 20000));
+    auto *home = window->findChild<QWidget *>("browserTabListWidget")->findChild<PBrowserTabItemX *>();
+    ASSERT_NE(home, nullptr);
+    EXPECT_EQ(home->url, QUrl::fromLocalFile(contents->offlinePagePath()).toString());
+    EXPECT_EQ(home->text(), QStringLiteral("Home"));
+
+    // Refreshing the home tab has no home page to go back to: it stays on the offline page.
+    QSignalSpy loads(contents->homeView(), SIGNAL(loadEnd(int)));
+    addresses.clear();
+    QTest::mouseClick(window->findChild<QPushButton *>("pushButton_refresh"), Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([&] { return !loads.isEmpty(); }, 20000));
+    tevtest::spinFor(300);
+    for (const QList<QVariant> &address : addresses)
+        EXPECT_TRUE(address.at(0).toString().startsWith(QLatin1String("file:"))) << address.at(0).toString().toStdString();
+    EXPECT_EQ(home->url, QUrl::fromLocalFile(contents->offlinePagePath()).toString());
+    EXPECT_EQ(titles.last().at(0).toString(), QStringLiteral("Local-Varlo"));
+
+    window.reset();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    tevtest::spinFor(50);
 }

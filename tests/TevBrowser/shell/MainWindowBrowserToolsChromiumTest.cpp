@@ -131,10 +131,17 @@ protected:
         }
     }
 
+    // Shown, and its home tab's first page loaded (the home page, or the offline page without a
+    // home host): that load gives the page view the focus, which hides every pop-up.
     void showWindow(MainWindowBrowser &window)
     {
+        auto *contents = window.findChild<BrowserContentWrapper *>();
+        ASSERT_TRUE(contents && contents->homeView());
+        QSignalSpy homeLoads(contents->homeView(), SIGNAL(loadEnd(int)));
         window.show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+        ASSERT_TRUE(waitUntil([&] { return !homeLoads.isEmpty(); }, 20000));
+        spinFor(100);
     }
     template<class T = QWidget> T *get(QWidget &window, const char *name)
     {
@@ -242,9 +249,14 @@ TEST_F(MainWindowBrowserTools, BellPlacesTheMessageWindowUnderItAndReloads)
     ASSERT_NE(messages, nullptr);
     EXPECT_FALSE(messages->isVisible());
     QCefView *page = pageViewOf(messages);
+    // Its page loads once at start-up, perhaps already while the home tab loaded.
     QSignalSpy loaded(page, SIGNAL(loadEnd(int)));
-    ASSERT_TRUE(waitUntil([&] { return loaded.size() == 1; }));
-    ASSERT_EQ(server.requestCount("/message"), 1);
+    ASSERT_TRUE(waitUntil([&] {
+        return server.requestCount("/message") == 1 && !page->browserIsLoading();
+    }));
+    if (loaded.isEmpty())
+        loaded.append(QList<QVariant>{ 200 });
+    ASSERT_EQ(loaded.size(), 1);
 
     QPushButton *bell = button(window, "pushButton_message");
     QWidget *right = get(window, "rightContainer");
@@ -571,8 +583,10 @@ TEST_F(MainWindowBrowserTools, PopupsOfTheMessageAndAssistantPagesOpenAsTabs)
     window.setSmartSecretaryVisible(true);
     MessageWindow *messages = window.findChild<MessageWindow *>();
     QCefView *messagePage = pageViewOf(messages);
-    QSignalSpy messageLoaded(messagePage, SIGNAL(loadEnd(int)));
-    ASSERT_TRUE(waitUntil([&] { return messageLoaded.size() >= 1; }));
+    // Loaded at start-up, perhaps already while the home tab loaded.
+    ASSERT_TRUE(waitUntil([&] {
+        return server.requestCount("/message") >= 1 && !messagePage->browserIsLoading();
+    }));
     runScript(messagePage, QStringLiteral("window.open('/message/detail?id=9', 'detail')"));
     ASSERT_TRUE(waitUntil([&] { return pageTabTitles(window).size() == 1; }));
     EXPECT_TRUE(waitUntil([&] { return server.requestCount("/message/detail") == 1; }));

@@ -106,3 +106,17 @@ QString PSignInUtil::followCookieRead(const QString &cookieString, const QList<Q
     }
     return loginPipeMessage(cookieString);
 }
+
+QString PSignInUtil::cookieLogText(const QString &cookieString)
+{
+    QStringList names;
+    const QStringList pairs = cookieString.split(QLatin1Char(';'), Qt::SkipEmptyParts);
+    for (const QString &pair : pairs) {
+        const QString name = pair.section(QLatin1Char('='), 0, 0).trimmed();
+        if (!name.isEmpty())
+            names << name;
+    }
+    return QStringLiteral("%1 (%2 characters)")
+        .arg(names.join(QStringLiteral(", ")))
+        .arg(cookieString.size());
+}

@@ -36,6 +36,10 @@ public:
     static State fromCookies(const QList<QCefCookie> &cookies);
     static State fromCookieText(const QString &cookieText);
 
+    // What the log may say of a cookie string: the cookie names and the string's length, never
+    // a value (session and account cookies are credentials).
+    static QString cookieLogText(const QString &cookieString);
+
     // The login pipe message (type 1) that carries a cookie read's whole cookie string:
     // {"module":"login","toDo":"cookie","params":cookieString}. Empty for an empty string.
     static QString loginPipeMessage(const QString &cookieString);

@@ -194,7 +194,7 @@ void MainBrowserContent::onCefWebMsgReceived(PTevCefView *, QString, QString, QS
 
 void MainBrowserContent::onGetAllCookie(QString cookieStr)
 {
-    QLOG_ERROR() << "onGetAllCookie:" << cookieStr.left(20);
+    QLOG_ERROR() << "onGetAllCookie:" << PSignInUtil::cookieLogText(cookieStr);
     const auto *view = qobject_cast<PTevCefView *>(sender());
     const QString message = PSignInUtil::followCookieRead(
         cookieStr, view ? view->visitedCookies() : QList<QCefCookie>(), m_userId,

@@ -163,7 +163,7 @@ QString MainWindow::decodeUserIdFromCookie(const QString &cookieStr)
 
 void MainWindow::onGetAllCookie(QString cookieStr)
 {
-    QLOG_ERROR() << "onGetAllCookie:" << cookieStr.left(20);
+    QLOG_ERROR() << "onGetAllCookie:" << PSignInUtil::cookieLogText(cookieStr);
 
     // Only the warehouse system's own cookies sign a user in: any site could set these names.
     const PTevCefView *view = senderView();

@@ -312,7 +312,7 @@ void BrowserContentWrapper::onBeforePopup(QString url, QString frameName)
 
 void BrowserContentWrapper::onGetAllCookie(QString cookieStr)
 {
-    QLOG_ERROR() << "onGetAllCookie:" << cookieStr.left(20);
+    QLOG_ERROR() << "onGetAllCookie:" << PSignInUtil::cookieLogText(cookieStr);
     const PTevCefView *view = senderView();
     const QString message = PSignInUtil::followCookieRead(
         cookieStr, view ? view->visitedCookies() : QList<QCefCookie>(), m_userId,

@@ -86,4 +86,15 @@ TEST(PSignInUtilTest, OnlyTheWarehouseDomainsCookiesCount)
     }
 }
 
+TEST(PSignInUtilTest, TheLogNamesCookiesButShowsNoValue)
+{
+    const QString cookies = QStringLiteral("JSESSIONID=8f2c41d9a0; isLogin=true; accountId=MTIz; ");
+    const QString logged = PSignInUtil::cookieLogText(cookies);
+    EXPECT_EQ(logged, QStringLiteral("JSESSIONID, isLogin, accountId (%1 characters)")
+                          .arg(cookies.size()));
+    for (const char *value : { "8f2c41d9a0", "true", "MTIz" })
+        EXPECT_FALSE(logged.contains(QLatin1String(value))) << value;
+    EXPECT_EQ(PSignInUtil::cookieLogText(QString()), QStringLiteral(" (0 characters)"));
+}
+
 } // namespace

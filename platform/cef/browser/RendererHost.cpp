@@ -1,6 +1,7 @@
 #include "browser/RendererHost.h"
 
 #include "browser/BridgeScript.h"
+#include "browser/SpawnedProcess.h"
 #include "wire/ChannelSocket.h"
 #include "wire/ProcessSwitches.h"
 
@@ -9,8 +10,6 @@
 #include <atomic>
 #include <csignal>
 
-#include <fcntl.h>
-#include <linux/close_range.h>
 #include <unistd.h>
 
 namespace tevcef {
@@ -19,25 +18,6 @@ namespace {
 
 std::atomic<int> s_readyTimeoutMs{ 8000 };
 
-// Starts the renderer with its standard streams only: everything else this process holds open
-// (Chromium's sockets, listeners) is closed at its exec. The channel is reached by name.
-class RendererProcess : public QProcess
-{
-public:
-    using QProcess::QProcess;
-
-protected:
-    void setupChildProcess() override
-    {
-        // Marked close-on-exec rather than closed: QProcess still reports a failed exec through
-        // its own pipe.
-        if (::close_range(3, ~0U, CLOSE_RANGE_CLOEXEC) != 0) {
-            const long last = ::sysconf(_SC_OPEN_MAX);
-            for (int fd = 3; fd < (last > 0 && last < 65536 ? last : 65536); ++fd)
-                ::fcntl(fd, F_SETFD, FD_CLOEXEC);
-        }
-    }
-};
 // How long a renderer may linger after its channel closed before it is killed.
 constexpr int LingerMs = 3000;
 
@@ -60,7 +40,7 @@ RendererHost::~RendererHost()
     failPendingCalls();
     if (m_process) {
         m_process->disconnect(this);
-        if (m_process->state() != QProcess::NotRunning) {
+        if (m_process->isRunning()) {
             m_process->kill();
             m_process->waitForFinished(1000);
         }
@@ -101,13 +81,17 @@ bool RendererHost::start()
         return false;
     }
 
-    m_process = new RendererProcess(this);
-    m_process->setProcessChannelMode(QProcess::ForwardedChannels);
-    m_process->setStandardInputFile(QProcess::nullDevice());
-    connect(m_process, QOverload<int, QProcess::ExitStatus>::of(&QProcess::finished), this,
-            &RendererHost::processFinished);
-    connect(m_process, &QProcess::errorOccurred, this, &RendererHost::processError);
-    m_process->start(m_program, ProcessSwitches::rendererArguments(m_server->fullServerName()));
+    // Its standard streams are this process's (input: /dev/null); nothing else is inherited. The
+    // channel is reached by name.
+    m_process = new SpawnedProcess(this);
+    connect(m_process, &SpawnedProcess::finished, this, &RendererHost::processFinished);
+    if (!m_process->start(m_program,
+                          ProcessSwitches::rendererArguments(m_server->fullServerName()))) {
+        const QString reason = m_process->errorString();
+        // Reported from the event loop, as a process that ends at once would be.
+        QTimer::singleShot(0, this, [this, reason] { startFailed(reason); });
+        return true;
+    }
     m_readyTimer.start(readyTimeoutMs());
     return true;
 }
@@ -245,19 +229,19 @@ void RendererHost::channelClosed()
 {
     // Calls cannot be answered any more; the process is expected to end now.
     failPendingCalls();
-    if (m_process && m_process->state() != QProcess::NotRunning)
-        QTimer::singleShot(LingerMs, m_process, &QProcess::kill);
+    if (m_process && m_process->isRunning())
+        QTimer::singleShot(LingerMs, m_process, &SpawnedProcess::kill);
     else if (!m_released)
         end(Ending::Exited, 0);
 }
 
-void RendererHost::processFinished(int exitCode, QProcess::ExitStatus status)
+void RendererHost::processFinished(int exitCode, bool crashed)
 {
     if (m_released) {
         deleteLater();
         return;
     }
-    if (status == QProcess::CrashExit) {
+    if (crashed) {
         // The code of a crash exit is the signal that ended the process.
         const bool killed = exitCode == SIGKILL || exitCode == SIGTERM || exitCode == SIGINT;
         end(killed ? Ending::Killed : Ending::Crashed, exitCode);
@@ -266,12 +250,10 @@ void RendererHost::processFinished(int exitCode, QProcess::ExitStatus status)
     }
 }
 
-void RendererHost::processError(QProcess::ProcessError error)
+void RendererHost::startFailed(const QString &reason)
 {
-    if (error != QProcess::FailedToStart)
-        return;
     qWarning().noquote() << "Engine: cannot start the renderer program" << m_program << ":"
-                         << m_process->errorString();
+                         << reason;
     if (m_released)
         deleteLater();
     else
@@ -308,11 +290,11 @@ void RendererHost::stopAndRelease()
         m_channel->close();
     if (m_server)
         m_server->close();
-    if (!m_process || m_process->state() == QProcess::NotRunning) {
+    if (!m_process || !m_process->isRunning()) {
         deleteLater();
         return;
     }
-    QTimer::singleShot(LingerMs, m_process, &QProcess::kill);
+    QTimer::singleShot(LingerMs, m_process, &SpawnedProcess::kill);
 }
 
 } // namespace tevcef

@@ -11,7 +11,6 @@
 #include <QLocalServer>
 #include <QObject>
 #include <QPointer>
-#include <QProcess>
 #include <QTimer>
 
 #include <functional>
@@ -21,6 +20,7 @@
 namespace tevcef {
 
 class ChannelSocket;
+class SpawnedProcess;
 
 class RendererHost : public QObject
 {
@@ -75,8 +75,8 @@ private:
     void acceptConnection();
     void onFrame(wire::Frame frame);
     void channelClosed();
-    void processFinished(int exitCode, QProcess::ExitStatus status);
-    void processError(QProcess::ProcessError error);
+    void processFinished(int exitCode, bool crashed);
+    void startFailed(const QString &reason);
     void end(Ending ending, int code);
     void send(const QByteArray &frame);
     void runWaiters();
@@ -85,7 +85,7 @@ private:
     const QString m_program;
     State m_state = State::Idle;
     bool m_released = false;
-    QProcess *m_process = nullptr;
+    SpawnedProcess *m_process = nullptr;
     QLocalServer *m_server = nullptr;
     ChannelSocket *m_channel = nullptr;
     QTimer m_readyTimer;

@@ -7,13 +7,11 @@
 #include "PFavoritesWindow.h"
 #include "PInstallSites.h"
 #include "PMoreToolsWindow.h"
-#include "PScreenSnapshot.h"
 #include "PShowVarloWindow.h"
 #include "PStackTabItemLayout.h"
 #include "PTabRetire.h"
 #include "PTabStrip.h"
 #include "PWindowActions.h"
-#include "QsLog.h"
 #include "ui_MainBrowser.h"
 
 #include <QDebug>
@@ -105,16 +103,7 @@ void MainBrowser::setSmartSecretaryVisible(bool visible)
 
 void MainBrowser::onPemmoPushButtonClicked()
 {
-    if (!m_halviDialog)
-        m_halviDialog = new HalviDialog(nullptr);
-    if (m_halviDialog->isHidden())
-        m_halviDialog->navigateToOvari();
-    else
-        m_halviDialog->hide();
-    if (!PScreenSnapshot::save()) {
-        QLOG_ERROR() << "snapshot.png not saved";
-    }
-    m_halviDialog->show();
+    m_halviDialog = HalviDialog::openAssistant(m_halviDialog);
     PWindowActions::uploadClickRecord("onSmartSecretaryClick");
 }
 

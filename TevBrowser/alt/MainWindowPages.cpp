@@ -8,7 +8,6 @@
 #include "PInstallSites.h"
 #include "PMsgUtility.h"
 #include "PPageConfigAnswer.h"
-#include "PScreenSnapshot.h"
 #include "PSignInUtil.h"
 #include "PTevCefView.h"
 #include "QsLog.h"
@@ -331,16 +330,7 @@ void MainWindow::onMsgBellButtonClicked()
 
 void MainWindow::onPemmoPushButtonClicked()
 {
-    if (!m_halviDialog)
-        m_halviDialog = new HalviDialog(nullptr);
-    if (m_halviDialog->isHidden())
-        m_halviDialog->navigateToOvari();
-    else
-        m_halviDialog->hide();
-    if (!PScreenSnapshot::save()) {
-        QLOG_ERROR() << "snapshot.png not saved";
-    }
-    m_halviDialog->show();
+    m_halviDialog = HalviDialog::openAssistant(m_halviDialog);
 }
 
 // ---- Page messages ----------------------------------------------------------------------------

@@ -4,8 +4,10 @@
 #include "PHalviPage.h"
 #include "PPageHost.h"
 #include "PPopupGeometry.h"
+#include "PScreenSnapshot.h"
 #include "PTevCefView.h"
 #include "PlatformWindow.h"
+#include "QsLog.h"
 #include "ui_HalviDialog.h"
 
 #include <QDebug>
@@ -67,6 +69,21 @@ void HalviDialog::initSize(int w, int h)
 void HalviDialog::navigateToOvari()
 {
     m_view->navigateToUrl(m_url);
+}
+
+HalviDialog *HalviDialog::openAssistant(HalviDialog *dialog)
+{
+    if (!dialog)
+        dialog = new HalviDialog(nullptr);
+    if (dialog->isHidden())
+        dialog->navigateToOvari();
+    else
+        dialog->hide();
+    if (!PScreenSnapshot::save()) {
+        QLOG_ERROR() << "snapshot.png not saved";
+    }
+    dialog->show();
+    return dialog;
 }
 
 void HalviDialog::onCefAddressChanged(QString url)

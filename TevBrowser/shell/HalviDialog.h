@@ -29,6 +29,9 @@ public:
     void initSize(int w, int h);
     // Loads the assistant page again.
     void navigateToOvari();
+    // The assistant button of every main window: creates the dialog on first use (no parent),
+    // reloads its page when hidden, saves "snapshot.png" and shows it. Returns the dialog.
+    static HalviDialog *openAssistant(HalviDialog *dialog);
 
     QString pageUrl() const { return m_url; }
 

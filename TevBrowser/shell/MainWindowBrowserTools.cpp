@@ -6,10 +6,8 @@
 #include "HalviDialog.h"
 #include "MessageWindow.h"
 #include "PNetDiagnosisWindow.h"
-#include "PScreenSnapshot.h"
 #include "PShowVarloWindow.h"
 #include "PWindowActions.h"
-#include "QsLog.h"
 #include "ui_MainWindowBrowser.h"
 
 #include <QDebug>
@@ -89,16 +87,7 @@ void MainWindowBrowser::onMsgBellButtonClicked()
 
 void MainWindowBrowser::onPemmoPushButtonClicked()
 {
-    if (!m_halviDialog)
-        m_halviDialog = new HalviDialog(nullptr);
-    if (m_halviDialog->isHidden())
-        m_halviDialog->navigateToOvari();
-    else
-        m_halviDialog->hide();
-    if (!PScreenSnapshot::save()) {
-        QLOG_ERROR() << "snapshot.png not saved";
-    }
-    m_halviDialog->show();
+    m_halviDialog = HalviDialog::openAssistant(m_halviDialog);
     PWindowActions::uploadClickRecord("onSmartSecretaryClick");
 }
 

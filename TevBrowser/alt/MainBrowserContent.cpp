@@ -80,16 +80,12 @@ void MainBrowserContent::active(PBrowserTabItemX *pTabWidget)
 
 void MainBrowserContent::forward(PBrowserTabItemX *pTabWidget)
 {
-    PTevCefView *view = viewOf(pTabWidget);
-    if (view && view->browserCanGoForward())
-        view->browserGoForward();
+    m_tabViews.forward(pTabWidget);
 }
 
 void MainBrowserContent::back(PBrowserTabItemX *pTabWidget)
 {
-    PTevCefView *view = viewOf(pTabWidget);
-    if (view && view->browserCanGoBack())
-        view->browserGoBack();
+    m_tabViews.back(pTabWidget);
 }
 
 void MainBrowserContent::refresh(PBrowserTabItemX *pTabWidget)
@@ -112,38 +108,17 @@ void MainBrowserContent::closePage(PBrowserTabItemX *pTabWidget)
 
 void MainBrowserContent::zoomPage(PBrowserTabItemX *pTabWidget, double percent)
 {
-    if (!pTabWidget || pTabWidget->type == PBrowserTabItemX::HomeTab)
-        return;
-    if (PTevCefView *view = viewOf(pTabWidget))
-        view->SetZoomLevel(percent);
+    m_tabViews.zoomPage(pTabWidget, percent);
 }
 
 void MainBrowserContent::clearCookies(PBrowserTabItemX *pTabWidget)
 {
-    PTevCefView *view = viewOf(pTabWidget);
-    if (!view || pTabWidget->type == PBrowserTabItemX::HomeTab)
-        return;
-    view->clearCookies();
-    view->browserReload();
+    m_tabViews.clearCookies(pTabWidget);
 }
 
 void MainBrowserContent::sendToWeb(PBrowserTabItemX *pTabWidget, QString callBackMsg)
 {
-    PTevCefView *view = viewOf(pTabWidget);
-    if (view && pTabWidget->type == PBrowserTabItemX::FunctionTab)
-        view->sendToWeb(callBackMsg);
-}
-
-QList<PBrowserTabItemX *> MainBrowserContent::tabsOf(const PTevCefView *view) const
-{
-    QList<PBrowserTabItemX *> tabs;
-    if (!view)
-        return tabs;
-    for (auto it = m_tabViews.cbegin(); it != m_tabViews.cend(); ++it) {
-        if (it.value() == view)
-            tabs.append(it.key());
-    }
-    return tabs;
+    m_tabViews.sendToWeb(pTabWidget, callBackMsg);
 }
 
 void MainBrowserContent::onCefAddressChanged(QString url)
@@ -151,7 +126,7 @@ void MainBrowserContent::onCefAddressChanged(QString url)
     QLOG_ERROR() << "onCefAddressChanged:" << url;
     if (url.startsWith(QLatin1String("chrome-devtools")))
         return;
-    for (PBrowserTabItemX *tab : tabsOf(qobject_cast<PTevCefView *>(sender()))) {
+    for (PBrowserTabItemX *tab : m_tabViews.tabsOf(qobject_cast<PTevCefView *>(sender()))) {
         if (tab->type == PBrowserTabItemX::PageTab || tab->type == PBrowserTabItemX::HomeTab)
             tab->setUrl(url);
     }
@@ -165,7 +140,7 @@ void MainBrowserContent::onCefTitleChanged(QString title)
     QLOG_ERROR() << "onCefTitleChanged:" << title;
     if (title == QLatin1String("about:blank"))
         return;
-    for (PBrowserTabItemX *tab : tabsOf(qobject_cast<PTevCefView *>(sender())))
+    for (PBrowserTabItemX *tab : m_tabViews.tabsOf(qobject_cast<PTevCefView *>(sender())))
         tab->setText(title);
 }
 

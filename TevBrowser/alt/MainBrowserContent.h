@@ -1,10 +1,10 @@
 #pragma once
 
 #include "PBrowserTabItemX.h"
+#include "PTabPageViews.h"
 
 #include <QDialog>
 #include <QList>
-#include <QMap>
 #include <QString>
 
 class MainBrowser;
@@ -30,7 +30,7 @@ public:
     ~MainBrowserContent() override;
 
     // The view of a tab, or null.
-    PTevCefView *viewOf(PBrowserTabItemX *tab) const { return m_tabViews.value(tab, nullptr); }
+    PTevCefView *viewOf(PBrowserTabItemX *tab) const { return m_tabViews.viewOf(tab); }
     // The id last handed to device registration.
     QString userId() const { return m_userId; }
 
@@ -72,9 +72,8 @@ protected:
 private:
     // The window that owns this widget, or null.
     MainBrowser *owner() const;
-    QList<PBrowserTabItemX *> tabsOf(const PTevCefView *view) const;
 
     Ui::MainBrowserContent *ui;
-    QMap<PBrowserTabItemX *, PTevCefView *> m_tabViews;
+    PTabPageViews m_tabViews;
     QString m_userId;
 };

@@ -143,16 +143,12 @@ void BrowserContentWrapper::active(PBrowserTabItemX *pTabWidget)
 
 void BrowserContentWrapper::forward(PBrowserTabItemX *pTabWidget)
 {
-    PTevCefView *view = viewOf(pTabWidget);
-    if (view && view->browserCanGoForward())
-        view->browserGoForward();
+    m_tabViews.forward(pTabWidget);
 }
 
 void BrowserContentWrapper::back(PBrowserTabItemX *pTabWidget)
 {
-    PTevCefView *view = viewOf(pTabWidget);
-    if (view && view->browserCanGoBack())
-        view->browserGoBack();
+    m_tabViews.back(pTabWidget);
 }
 
 void BrowserContentWrapper::refresh(PBrowserTabItemX *pTabWidget)
@@ -182,38 +178,17 @@ void BrowserContentWrapper::closePage(PBrowserTabItemX *pTabWidget)
 
 void BrowserContentWrapper::zoomPage(PBrowserTabItemX *pTabWidget, double percent)
 {
-    if (!pTabWidget || pTabWidget->type == PBrowserTabItemX::HomeTab)
-        return;
-    if (PTevCefView *view = viewOf(pTabWidget))
-        view->SetZoomLevel(percent);
+    m_tabViews.zoomPage(pTabWidget, percent);
 }
 
 void BrowserContentWrapper::clearCookies(PBrowserTabItemX *pTabWidget)
 {
-    PTevCefView *view = viewOf(pTabWidget);
-    if (!view || pTabWidget->type == PBrowserTabItemX::HomeTab)
-        return;
-    view->clearCookies();
-    view->browserReload();
+    m_tabViews.clearCookies(pTabWidget);
 }
 
 void BrowserContentWrapper::sendToWeb(PBrowserTabItemX *pTabWidget, QString callBackMsg)
 {
-    PTevCefView *view = viewOf(pTabWidget);
-    if (view && pTabWidget->type == PBrowserTabItemX::FunctionTab)
-        view->sendToWeb(callBackMsg);
-}
-
-QList<PBrowserTabItemX *> BrowserContentWrapper::tabsOf(const PTevCefView *view) const
-{
-    QList<PBrowserTabItemX *> tabs;
-    if (!view)
-        return tabs;
-    for (auto it = m_tabViews.cbegin(); it != m_tabViews.cend(); ++it) {
-        if (it.value() == view)
-            tabs.append(it.key());
-    }
-    return tabs;
+    m_tabViews.sendToWeb(pTabWidget, callBackMsg);
 }
 
 PTevCefView *BrowserContentWrapper::senderView() const
@@ -244,7 +219,7 @@ void BrowserContentWrapper::onCefAddressChanged(QString url)
     QLOG_ERROR() << "onCefAddressChanged:" << url;
     if (url.startsWith(QLatin1String("chrome-devtools")))
         return;
-    for (PBrowserTabItemX *tab : tabsOf(senderView())) {
+    for (PBrowserTabItemX *tab : m_tabViews.tabsOf(senderView())) {
         if (tab->type == PBrowserTabItemX::PageTab || tab->type == PBrowserTabItemX::HomeTab)
             tab->setUrl(url);
     }
@@ -261,7 +236,7 @@ void BrowserContentWrapper::onCefTitleChanged(QString title)
         showOfflinePage();
     if (title == QLatin1String("about:blank"))
         return;
-    for (PBrowserTabItemX *tab : tabsOf(view))
+    for (PBrowserTabItemX *tab : m_tabViews.tabsOf(view))
         tab->setText(title);
 }
 
@@ -294,7 +269,7 @@ void BrowserContentWrapper::onCefPageZoomChanged(QString pageZoomPercent)
 
 void BrowserContentWrapper::onTabClose()
 {
-    for (PBrowserTabItemX *tab : tabsOf(senderView())) {
+    for (PBrowserTabItemX *tab : m_tabViews.tabsOf(senderView())) {
         if (tab->type == PBrowserTabItemX::PageTab)
             emit requestCLoseTabPage(tab);
     }

@@ -1,9 +1,9 @@
 #pragma once
 
 #include "PBrowserTabItemX.h"
+#include "PTabPageViews.h"
 
 #include <QList>
-#include <QMap>
 #include <QObject>
 #include <QString>
 
@@ -26,7 +26,7 @@ public:
     // Full path of the offline page in the web folder.
     QString offlinePagePath() const { return m_offlinePagePath; }
     // The view of a tab, or null.
-    PTevCefView *viewOf(PBrowserTabItemX *tab) const { return m_tabViews.value(tab, nullptr); }
+    PTevCefView *viewOf(PBrowserTabItemX *tab) const { return m_tabViews.viewOf(tab); }
     PTevCefView *homeView() const { return m_homeView; }
 
 signals:
@@ -64,14 +64,12 @@ public slots:
     void onTabClose();
 
 private:
-    // The tabs whose view is the given one.
-    QList<PBrowserTabItemX *> tabsOf(const PTevCefView *view) const;
     PTevCefView *senderView() const;
     // The home view goes to the offline page, when that file exists.
     void showOfflinePage();
 
     PTevCefView *m_homeView = nullptr;
-    QMap<PBrowserTabItemX *, PTevCefView *> m_tabViews;
+    PTabPageViews m_tabViews;
     QString m_userId;
     QStackedWidget *m_container = nullptr;
     QString m_offlinePagePath;

@@ -5,7 +5,6 @@
 #include "MainBrowserContent.h"
 #include "MessageWindow.h"
 #include "PFavoritesWindow.h"
-#include "PInstallSites.h"
 #include "PMoreToolsWindow.h"
 #include "PShowVarloWindow.h"
 #include "PStackTabItemLayout.h"
@@ -152,6 +151,8 @@ void MainBrowser::onMoreToolsWinItemClicked(QString eventName)
 {
     if (eventName.isEmpty())
         return;
+    QString url;
+    QString title;
     if (eventName == QLatin1String("DevTool")) {
         onSettingBtnClicked();
     } else if (eventName == QLatin1String("ClearCookies")) {
@@ -159,18 +160,8 @@ void MainBrowser::onMoreToolsWinItemClicked(QString eventName)
             && m_currentTab->text() != QLatin1String("FAQ-Help")
             && m_currentTab->text() != QLatin1String("Manual") && m_contents)
             m_contents->clearCookies(m_currentTab);
-    } else if (eventName == QLatin1String("FAQhelp")) {
-        addBrowser(PInstallSites::faqUrl(), PBrowserTabItemX::PageTab, QStringLiteral("FAQ-Help"),
-                   true);
-    } else if (eventName == QLatin1String("Manual")) {
-        addBrowser(PInstallSites::manualUrl(), PBrowserTabItemX::PageTab, QStringLiteral("Manual"),
-                   true);
-    } else if (eventName == QLatin1String("DeviceTest")) {
-        addBrowser(PInstallSites::deviceTestUrl(), PBrowserTabItemX::PageTab,
-                   QStringLiteral("DeviceTest"), true);
-    } else if (eventName == QLatin1String("VideoRepair")) {
-        addBrowser(PInstallSites::videoRepairUrl(), PBrowserTabItemX::PageTab,
-                   QStringLiteral("VideoRepair"), true);
+    } else if (PMoreToolsWindow::pageOfItem(eventName, &url, &title)) {
+        addBrowser(url, PBrowserTabItemX::PageTab, title, true);
     }
     if (m_moreToolsWindow)
         m_moreToolsWindow->hide();

@@ -343,6 +343,8 @@ void MainWindow::onMoreToolsWinItemClicked(QString eventName)
 {
     if (eventName.isEmpty())
         return;
+    QString url;
+    QString title;
     if (eventName == QLatin1String("DevTool")) {
         hideAllFloatWindow();
     } else if (eventName == QLatin1String("ClearCookies")) {
@@ -353,17 +355,8 @@ void MainWindow::onMoreToolsWinItemClicked(QString eventName)
             view->clearCookies();
             view->browserReload();
         }
-    } else if (eventName == QLatin1String("FAQhelp")) {
-        addBrowser(PInstallSites::faqUrl(), PBrowserTabItemX::PageTab, QStringLiteral("FAQ-Help"),
-                   true);
-    } else if (eventName == QLatin1String("Manual")) {
-        openManual(true);
-    } else if (eventName == QLatin1String("DeviceTest")) {
-        addBrowser(PInstallSites::deviceTestUrl(), PBrowserTabItemX::PageTab,
-                   QStringLiteral("DeviceTest"), true);
-    } else if (eventName == QLatin1String("VideoRepair")) {
-        addBrowser(PInstallSites::videoRepairUrl(), PBrowserTabItemX::PageTab,
-                   QStringLiteral("VideoRepair"), true);
+    } else if (PMoreToolsWindow::pageOfItem(eventName, &url, &title)) {
+        addBrowser(url, PBrowserTabItemX::PageTab, title, true);
     }
     if (m_moreToolsWindow)
         m_moreToolsWindow->hide();

@@ -1,5 +1,6 @@
 #include "PMoreToolsWindow.h"
 
+#include "PInstallSites.h"
 #include "PToolWindow.h"
 
 #include "ui_PMoreToolsWindow.h"
@@ -89,4 +90,27 @@ void PMoreToolsWindow::zoomChanged()
 {
     ui->label_zoomPercent->setText(QString::number(m_zoomFactor * 100, 'f', 0) + QLatin1Char('%'));
     emit menuItemZoom(m_zoomFactor);
+}
+
+bool PMoreToolsWindow::pageOfItem(const QString &eventName, QString *url, QString *title)
+{
+    static const struct
+    {
+        const char *item;
+        QString (*url)();
+        const char *title;
+    } pages[] = {
+        { "FAQhelp", &PInstallSites::faqUrl, "FAQ-Help" },
+        { "Manual", &PInstallSites::manualUrl, "Manual" },
+        { "DeviceTest", &PInstallSites::deviceTestUrl, "DeviceTest" },
+        { "VideoRepair", &PInstallSites::videoRepairUrl, "VideoRepair" },
+    };
+    for (const auto &page : pages) {
+        if (eventName == QLatin1String(page.item)) {
+            *url = page.url();
+            *title = QString::fromLatin1(page.title);
+            return true;
+        }
+    }
+    return false;
 }

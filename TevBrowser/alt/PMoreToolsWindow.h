@@ -14,6 +14,10 @@ public:
     explicit PMoreToolsWindow(QWidget *parent);
     ~PMoreToolsWindow() override;
 
+    // The page a menu item opens in a new page tab ("FAQhelp", "Manual", "DeviceTest",
+    // "VideoRepair"): its address and tab title. False for the other items.
+    static bool pageOfItem(const QString &eventName, QString *url, QString *title);
+
 signals:
     // "DevTool", "ClearCookies", "FAQhelp", "Manual", "DeviceTest" or "VideoRepair".
     void menuItemClicked(QString);

@@ -13,7 +13,6 @@
 #include "PStatusMessage.h"
 #include "PVideoBreathLight.h"
 #include "PWeighingBreathLight.h"
-#include "QsLog.h"
 
 #include <QPushButton>
 #include <QTimer>
@@ -328,14 +327,9 @@ void PBreathLightWrapper::parseStatusMessageDetail(QString statusMessage)
     if (isRepeatedBreathlightMsg(message.businessType, message.status, message.errorDescription))
         return;
     const PDeviceStatusTable::DeviceInfo *device
-        = PDeviceStatusTable::deviceForBusinessType(message.businessType);
+        = PDeviceStatusTable::deviceOfStatusMessage(message);
     if (!device)
         return;
-    if (device->logsDescription)
-        QLOG_ERROR() << device->logText << message.status << ",errorDescription:"
-                     << message.errorDescription;
-    else
-        QLOG_ERROR() << device->logText << message.status;
 
     bool shown = false;
     switch (device->device) {

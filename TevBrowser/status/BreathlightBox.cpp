@@ -4,7 +4,6 @@
 #include "PJsonUtil.h"
 #include "PlatformWindow.h"
 #include "PStatusMessage.h"
-#include "QsLog.h"
 #include "ui_BreathlightBox.h"
 
 #include <QDebug>
@@ -87,14 +86,9 @@ void BreathlightBox::parseStatusMessageDetail(QString statusMessage)
     if (isRepeatedBreathlightMsg(message.businessType, message.status, message.errorDescription))
         return;
     const PDeviceStatusTable::DeviceInfo *device
-        = PDeviceStatusTable::deviceForBusinessType(message.businessType);
+        = PDeviceStatusTable::deviceOfStatusMessage(message);
     if (!device)
         return;
-    if (device->logsDescription)
-        QLOG_ERROR() << device->logText << message.status << ",errorDescription:"
-                     << message.errorDescription;
-    else
-        QLOG_ERROR() << device->logText << message.status;
     switch (device->device) {
     case Device::Printer:
         setPrintBreathLight(message.status, message.errorDescription);

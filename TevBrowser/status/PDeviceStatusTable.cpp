@@ -1,5 +1,8 @@
 #include "PDeviceStatusTable.h"
 
+#include "PStatusMessage.h"
+#include "QsLog.h"
+
 #include <QCoreApplication>
 
 #include <algorithm>
@@ -184,6 +187,19 @@ const DeviceInfo *deviceForBusinessType(int businessType)
         return info.businessType == businessType;
     });
     return it == all.end() ? nullptr : &*it;
+}
+
+const DeviceInfo *deviceOfStatusMessage(const PStatusMessage &message)
+{
+    const DeviceInfo *device = deviceForBusinessType(message.businessType);
+    if (!device)
+        return nullptr;
+    if (device->logsDescription)
+        QLOG_ERROR() << device->logText << message.status << ",errorDescription:"
+                     << message.errorDescription;
+    else
+        QLOG_ERROR() << device->logText << message.status;
+    return device;
 }
 
 QVector<int> codes(Device device)

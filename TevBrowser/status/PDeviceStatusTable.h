@@ -4,6 +4,8 @@
 #include <QStringList>
 #include <QVector>
 
+struct PStatusMessage;
+
 // The status codes of the workstation's peripherals: which code of a device is normal or
 // abnormal, the detail text of an abnormal code, the toolbar icon of a code, and the repeat
 // filter that drops status messages already seen. Plain data and functions, shared by every
@@ -36,6 +38,8 @@ const QVector<DeviceInfo> &devices();
 const DeviceInfo &deviceInfo(Device device);
 // Null when the business type names no device.
 const DeviceInfo *deviceForBusinessType(int businessType);
+// The device a status message names, or null; for a device, logs the message's status line.
+const DeviceInfo *deviceOfStatusMessage(const PStatusMessage &message);
 
 // The codes of the device's table, in table order (the reset code first).
 QVector<int> codes(Device device);

@@ -81,6 +81,11 @@ BrowserContentWrapper::BrowserContentWrapper(QStackedWidget *container, QObject 
 
 BrowserContentWrapper::~BrowserContentWrapper() = default;
 
+PTevCefView *BrowserContentWrapper::homeView() const
+{
+    return m_homeView.data();
+}
+
 void BrowserContentWrapper::prepareStaticResources()
 {
     const QString folder =
@@ -112,7 +117,7 @@ PTevCefView *BrowserContentWrapper::createWebView(QString url)
 
 PTevCefView *BrowserContentWrapper::add(PBrowserTabItemX *pTabWidget)
 {
-    if (!pTabWidget)
+    if (!pTabWidget || !m_container)
         return nullptr;
     PTevCefView *view = createWebView(pTabWidget->url);
     m_tabViews.insert(pTabWidget, view);
@@ -137,7 +142,8 @@ void BrowserContentWrapper::active(PBrowserTabItemX *pTabWidget)
     PTevCefView *view = viewOf(pTabWidget);
     if (!view)
         return;
-    m_container->setCurrentWidget(view);
+    if (m_container)
+        m_container->setCurrentWidget(view);
     emit onNavigationState(view->browserCanGoBack(), view->browserCanGoForward());
 }
 
@@ -168,9 +174,9 @@ void BrowserContentWrapper::refresh(PBrowserTabItemX *pTabWidget)
 void BrowserContentWrapper::closePage(PBrowserTabItemX *pTabWidget)
 {
     PTevCefView *view = viewOf(pTabWidget);
+    m_tabViews.remove(pTabWidget);
     if (!view)
         return;
-    m_tabViews.remove(pTabWidget);
     if (view == m_homeView)
         m_homeView = nullptr;
     PTabRetire::retirePageView(view, m_container);
@@ -224,6 +230,8 @@ void BrowserContentWrapper::onCefAddressChanged(QString url)
             tab->setUrl(url);
     }
     // The stack also holds plain pages of the form: only a page view has cookies to read.
+    if (!m_container)
+        return;
     if (auto *current = qobject_cast<PTevCefView *>(m_container->currentWidget()))
         current->GetAllCookies();
 }

@@ -5,6 +5,7 @@
 
 #include <QList>
 #include <QObject>
+#include <QPointer>
 #include <QString>
 
 class PTevCefView;
@@ -27,7 +28,7 @@ public:
     QString offlinePagePath() const { return m_offlinePagePath; }
     // The view of a tab, or null.
     PTevCefView *viewOf(PBrowserTabItemX *tab) const { return m_tabViews.viewOf(tab); }
-    PTevCefView *homeView() const { return m_homeView; }
+    PTevCefView *homeView() const;
 
 signals:
     void requestSendMsgToTev(QString msg);
@@ -68,10 +69,12 @@ private:
     // The home view goes to the offline page, when that file exists.
     void showOfflinePage();
 
-    PTevCefView *m_homeView = nullptr;
+    // The views live in the page stack and the stack in its dialog, which may go before this
+    // object does: both are guarded.
+    QPointer<PTevCefView> m_homeView;
     PTabPageViews m_tabViews;
     QString m_userId;
-    QStackedWidget *m_container = nullptr;
+    QPointer<QStackedWidget> m_container;
     QString m_offlinePagePath;
     QString m_homeUrl;
 };

@@ -3,13 +3,18 @@
 #include "PBrowserTabItemX.h"
 #include "PTevCefView.h"
 
+PTevCefView *PTabPageViews::viewOf(PBrowserTabItemX *tab) const
+{
+    return m_views.value(tab).data();
+}
+
 QList<PBrowserTabItemX *> PTabPageViews::tabsOf(const PTevCefView *view) const
 {
     QList<PBrowserTabItemX *> tabs;
     if (!view)
         return tabs;
     for (auto it = m_views.cbegin(); it != m_views.cend(); ++it) {
-        if (it.value() == view)
+        if (it.value().data() == view)
             tabs.append(it.key());
     }
     return tabs;

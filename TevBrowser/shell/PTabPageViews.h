@@ -2,18 +2,20 @@
 
 #include <QList>
 #include <QMap>
+#include <QPointer>
 #include <QString>
 
 class PBrowserTabItemX;
 class PTevCefView;
 
 // The page view of every tab item of a window, and the page actions that go to a tab's view.
-// Each action ignores a tab without a view. Owns nothing: the views live in the page stack.
+// Each action ignores a tab without a view. Owns nothing: the views live in the page stack, which
+// may go first, so each view is guarded and a tab whose view is gone has none.
 class PTabPageViews
 {
 public:
     // The view of a tab, or null.
-    PTevCefView *viewOf(PBrowserTabItemX *tab) const { return m_views.value(tab, nullptr); }
+    PTevCefView *viewOf(PBrowserTabItemX *tab) const;
     // The tabs whose view is the given one (none for null).
     QList<PBrowserTabItemX *> tabsOf(const PTevCefView *view) const;
     void insert(PBrowserTabItemX *tab, PTevCefView *view) { m_views.insert(tab, view); }
@@ -30,5 +32,5 @@ public:
     void sendToWeb(PBrowserTabItemX *tab, const QString &callBackMsg) const;
 
 private:
-    QMap<PBrowserTabItemX *, PTevCefView *> m_views;
+    QMap<PBrowserTabItemX *, QPointer<PTevCefView>> m_views;
 };

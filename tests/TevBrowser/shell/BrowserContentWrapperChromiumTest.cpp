@@ -369,6 +369,39 @@ TEST_F(WrapperPages, PagesAskingToCloseAndLateSignalsOfClosedViews)
     Q_UNUSED(home);
 }
 
+// The page stack goes (with its dialog) and takes the views with it: the manager, deleted
+// later, then finds no view for any tab and touches neither stack nor views.
+TEST_F(WrapperPages, TabOperationsAfterThePageStackAndItsViewsAreGone)
+{
+    build();
+    PBrowserTabItemX *home = openHome(server.url("/a"));
+    PBrowserTabItemX *page = openPage(server.url("/a"));
+    ASSERT_TRUE(waitUntil([&] { return page->text() == QStringLiteral("Page A"); }));
+    QPointer<PTevCefView> pageView = wrapper->viewOf(page);
+    ASSERT_FALSE(pageView.isNull());
+    delete stack;
+    stack = nullptr;
+    ASSERT_TRUE(pageView.isNull());
+
+    QSignalSpy states(wrapper.get(), SIGNAL(onNavigationState(bool,bool)));
+    EXPECT_EQ(wrapper->homeView(), nullptr);
+    for (PBrowserTabItemX *t : { home, page }) {
+        EXPECT_EQ(wrapper->viewOf(t), nullptr);
+        wrapper->active(t);
+        wrapper->back(t);
+        wrapper->forward(t);
+        wrapper->refresh(t);
+        wrapper->zoomPage(t, 1.5);
+        wrapper->clearCookies(t);
+        wrapper->sendToWeb(t, QStringLiteral("x"));
+        wrapper->closePage(t);
+    }
+    wrapper->onCefAddressChanged(QStringLiteral("http://x.test/a"));
+    EXPECT_EQ(wrapper->add(tab(PBrowserTabItemX::PageTab, server.url("/a"))), nullptr);
+    EXPECT_EQ(states.count(), 0);
+    tevtest::spinFor(200);
+}
+
 TEST_F(WrapperPages, NavigationStateFollowsTheHistory)
 {
     build();

@@ -144,6 +144,34 @@ TEST_F(BrowserContentWrapperTest, RegistersItselfAndIgnoresTabsWithoutAView)
     EXPECT_EQ(tabs.at(0).at(1).toString(), QStringLiteral("frame"));
 }
 
+// The content view dialog takes its page stack with it while the manager is deleted later:
+// without the stack every tab operation is a no-op and new tabs get no view.
+TEST_F(BrowserContentWrapperTest, TabOperationsAfterThePageStackIsGone)
+{
+    auto *ownStack = new QStackedWidget();
+    ownStack->addWidget(new QWidget());
+    BrowserContentWrapper wrapper(ownStack, nullptr);
+    delete ownStack;
+
+    QSignalSpy states(&wrapper, SIGNAL(onNavigationState(bool,bool)));
+    PBrowserTabItemX tab(nullptr, PBrowserTabItemX::PageTab, QString());
+    PBrowserTabItemX homeTab(nullptr, PBrowserTabItemX::HomeTab, QStringLiteral("http://x.test/"));
+    EXPECT_EQ(wrapper.add(&tab), nullptr);
+    wrapper.home(&homeTab);
+    EXPECT_EQ(wrapper.homeView(), nullptr);
+    wrapper.active(&tab);
+    wrapper.back(&tab);
+    wrapper.forward(&tab);
+    wrapper.refresh(&tab);
+    wrapper.zoomPage(&tab, 1.5);
+    wrapper.clearCookies(&tab);
+    wrapper.sendToWeb(&tab, QStringLiteral("x"));
+    wrapper.onCefAddressChanged(QStringLiteral("http://x.test/a"));
+    wrapper.closePage(&tab);
+    EXPECT_EQ(states.count(), 0);
+    EXPECT_EQ(wrapper.viewOf(&tab), nullptr);
+}
+
 } // namespace
 
 namespace {

@@ -1,4 +1,6 @@
 #include "PAGVBreathLight.h"
+#include "PDeviceStatusTable.h"
+#include "PNetDiagnosisWindow.h"
 #include "PPrintBreathLight.h"
 #include "PScannerBreathLight.h"
 #include "PSpeechBreathLight.h"
@@ -188,4 +190,27 @@ TEST(PBreathLightTip, PlacedWhereItsOwnerPutsIt)
         << tip.geometry().x() << "," << tip.geometry().y();
     EXPECT_EQ(tip.size(), QSize(215, 210));
     EXPECT_TRUE(tip.isWindow());
+}
+
+// Three lines of advice (heading and the two-line FAQ hint) show in full in the advice area, in
+// the form's font as start-up maps it.
+TEST(PBreathLightTip, FaqAdviceFitsTheAdviceArea)
+{
+    breathlighttest::ScopedTranslation translation(QStringLiteral("zh_CN"));
+    ASSERT_TRUE(translation.loaded());
+    for (const TipKind &k : kinds()) {
+        SCOPED_TRACE(k.name);
+        std::unique_ptr<PBreathLightTip> tip(k.make());
+        tip->setExpContentEdit(PDeviceStatusTable::detailText(PDeviceStatusTable::Device::Video, -8,
+                                                              QString(), "PBreathLightWrapper"));
+        tip->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(tip.get()));
+        QTextEdit *advice = part<QTextEdit>(tip.get(), "textEdit");
+        EXPECT_EQ(QFontInfo(advice->font()).family(), QStringLiteral("WenQuanYi Micro Hei"));
+        EXPECT_EQ(advice->document()->lineCount(), 3);
+        // The bottom margin of the document may run past the area, the last line may not.
+        EXPECT_LE(advice->document()->size().height() - advice->document()->documentMargin(),
+                  advice->viewport()->height());
+        shot(tip.get(), QString::fromLatin1(k.name) + "-faq-zh_CN");
+    }
 }

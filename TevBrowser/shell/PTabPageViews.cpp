@@ -8,6 +8,11 @@ PTevCefView *PTabPageViews::viewOf(PBrowserTabItemX *tab) const
     return m_views.value(tab).data();
 }
 
+void PTabPageViews::insert(PBrowserTabItemX *tab, PTevCefView *view)
+{
+    m_views.insert(tab, view);
+}
+
 QList<PBrowserTabItemX *> PTabPageViews::tabsOf(const PTevCefView *view) const
 {
     QList<PBrowserTabItemX *> tabs;

@@ -18,7 +18,7 @@ public:
     PTevCefView *viewOf(PBrowserTabItemX *tab) const;
     // The tabs whose view is the given one (none for null).
     QList<PBrowserTabItemX *> tabsOf(const PTevCefView *view) const;
-    void insert(PBrowserTabItemX *tab, PTevCefView *view) { m_views.insert(tab, view); }
+    void insert(PBrowserTabItemX *tab, PTevCefView *view);
     void remove(PBrowserTabItemX *tab) { m_views.remove(tab); }
 
     // One step in the history, where there is one.

@@ -41,6 +41,7 @@
 
 using hosttest::HostWindow;
 using tevtest::ScopedEnv;
+using tevtest::htmlPage;
 using tevtest::TestHttpReply;
 using tevtest::TestHttpRequest;
 using tevtest::TestHttpServer;
@@ -141,11 +142,6 @@ public slots:
     void open(const QUrl &url) { urls.append(url); }
 };
 
-QByteArray page(const QByteArray &title, const QByteArray &body = QByteArray())
-{
-    return "<html><head><title>" + title + "</title></head><body>" + body + "</body></html>";
-}
-
 TestHttpRequest lastRequestFor(const TestHttpServer &server, const QByteArray &path)
 {
     const QList<TestHttpRequest> requests = server.requests(path);
@@ -163,8 +159,8 @@ protected:
     {
         ASSERT_TRUE(hosttest::waitForEngineStop());
         ASSERT_TRUE(server.start());
-        server.setReply("/ok", TestHttpReply::html(page("ok", "ok")));
-        server.setReply("/other", TestHttpReply::html(page("other")));
+        server.setReply("/ok", TestHttpReply::html(htmlPage("ok", "ok")));
+        server.setReply("/other", TestHttpReply::html(htmlPage("other")));
         host.reset(new HostWindow());
         hosttest::clearRecords();
     }
@@ -243,7 +239,7 @@ TEST_F(HandlerPages, AddressTitleAndIconsReachTheView)
 TEST_F(HandlerPages, KeysFocusAndFullScreenReachTheView)
 {
     server.setReply("/keys",
-                    TestHttpReply::html(page("keys",
+                    TestHttpReply::html(htmlPage("keys",
                                              "<script>document.onclick = function() {"
                                              "document.documentElement.requestFullscreen(); };"
                                              "</script>")));
@@ -350,7 +346,7 @@ TEST_F(HandlerPages, ZoomCommandsStepWithinTheRange)
 
 TEST_F(HandlerPages, ReloadAndClearCookiesCommands)
 {
-    TestHttpReply withCookie = TestHttpReply::html(page("cookie"));
+    TestHttpReply withCookie = TestHttpReply::html(htmlPage("cookie"));
     withCookie.headers.append(qMakePair(QByteArray("Set-Cookie"), QByteArray("shelf=A7; Path=/")));
     server.setReply("/cookie", withCookie);
     RecordingView *view = open("/cookie");
@@ -537,7 +533,7 @@ TEST_F(HandlerPages, SubFrameNavigationsAreRoutedToo)
     UrlCatcher catcher;
     QDesktopServices::setUrlHandler("chirratalk", &catcher, "open");
     server.setReply("/framed",
-                    TestHttpReply::html(page("framed",
+                    TestHttpReply::html(htmlPage("framed",
                                              "<iframe src='chirratalk://"
                                              "group/12'></iframe>")));
     RecordingView *view = open("/framed");
@@ -711,8 +707,8 @@ protected:
                 return TestHttpReply::text(404, "none");
             if (request.header("Authorization")
                 == "Basic " + QByteArray("viewer:pa55 word").toBase64())
-                return TestHttpReply::html(page("granted"));
-            TestHttpReply refused = TestHttpReply::html(page("refused"));
+                return TestHttpReply::html(htmlPage("granted"));
+            TestHttpReply refused = TestHttpReply::html(htmlPage("refused"));
             refused.status = 401;
             refused.headers.append(
                 qMakePair(QByteArray("WWW-Authenticate"), QByteArray("Basic realm=\"video\"")));

@@ -120,6 +120,19 @@ TestHttpReply TestHttpReply::html(const QByteArray &body)
     return text(200, body, "text/html; charset=utf-8");
 }
 
+QByteArray htmlPage(const QByteArray &title, const QByteArray &body)
+{
+    return "<html><head><title>" + title + "</title></head><body>" + body + "</body></html>";
+}
+
+TestHttpReply htmlPageSetting(const QByteArray &title, const QList<QByteArray> &cookies)
+{
+    TestHttpReply reply = TestHttpReply::html(htmlPage(title));
+    for (const QByteArray &cookie : cookies)
+        reply.headers.append(qMakePair(QByteArray("Set-Cookie"), cookie));
+    return reply;
+}
+
 TestHttpServer::TestHttpServer()
 {
     m_handler = [](const TestHttpRequest &) { return TestHttpReply::text(404, "not found"); };

@@ -52,6 +52,11 @@ struct TestHttpReply
     static TestHttpReply html(const QByteArray &body);
 };
 
+// An HTML page with that title and body.
+QByteArray htmlPage(const QByteArray &title, const QByteArray &body = QByteArray());
+// The page with that title, answered with a "Set-Cookie" header per cookie.
+TestHttpReply htmlPageSetting(const QByteArray &title, const QList<QByteArray> &cookies);
+
 // HTTP/1.1 server on 127.0.0.1, serving on threads of its own, so clients that block the test
 // thread work. One request per connection ("Connection: close"). Requests with
 // "Expect: 100-continue" get an interim "100 Continue" before the body is read.

@@ -37,6 +37,8 @@ using namespace olderwindowtest;
 using tevtest::loopFor;
 using tevtest::loopUntil;
 using tevtest::ScopedEnv;
+using tevtest::htmlPage;
+using tevtest::htmlPageSetting;
 using tevtest::TestHttpReply;
 using tevtest::TestHttpServer;
 using tevtest::waitUntil;
@@ -45,28 +47,15 @@ namespace {
 
 const char kHomePath[] = "/Varlo/VarloWebSimple/Varlo.html";
 
-QByteArray page(const QByteArray &title, const QByteArray &body = QByteArray())
-{
-    return "<html><head><title>" + title + "</title></head><body>" + body + "</body></html>";
-}
-
-TestHttpReply pageSetting(const QByteArray &title, const QList<QByteArray> &cookies)
-{
-    TestHttpReply reply = TestHttpReply::html(page(title));
-    for (const QByteArray &cookie : cookies)
-        reply.headers.append(qMakePair(QByteArray("Set-Cookie"), cookie));
-    return reply;
-}
-
 class OlderWindowPages : public ::testing::Test
 {
 protected:
     void SetUp() override
     {
         ASSERT_TRUE(server.start());
-        server.setReply(kHomePath, TestHttpReply::html(page("Home page")));
-        server.setReply("/a", TestHttpReply::html(page("Page A")));
-        server.setReply("/b", TestHttpReply::html(page("Page B")));
+        server.setReply(kHomePath, TestHttpReply::html(htmlPage("Home page")));
+        server.setReply("/a", TestHttpReply::html(htmlPage("Page A")));
+        server.setReply("/b", TestHttpReply::html(htmlPage("Page B")));
         homeHost = std::make_unique<ScopedEnv>("TEV_HOSTS_HOMEPAGE", server.baseUrl().toUtf8());
     }
     void TearDown() override
@@ -111,7 +100,7 @@ protected:
 
 TEST_F(OlderWindowPages, APageSignsInOnTheWarehouseDomainAndClosingATabSignsEveryPageOut)
 {
-    server.setReply("/signin", pageSetting("signin", { "isLogin=true; Domain=.tev.localhost; Path=/",
+    server.setReply("/signin", htmlPageSetting("signin", { "isLogin=true; Domain=.tev.localhost; Path=/",
                                                        "accountId=" + QByteArray("owner").toBase64()
                                                            + "; Domain=.tev.localhost; Path=/" }));
     build();
@@ -192,10 +181,10 @@ TEST_F(OlderWindowPages, BellAndAssistantOpenTheirWindowsWithTheirRecords)
 // manager later, and in between nothing of the manager reaches a view.
 TEST_F(OlderWindowPages, ContentViewDestroyedWhileItsPagesLoad)
 {
-    TestHttpReply slow = TestHttpReply::html(page("slow"));
+    TestHttpReply slow = TestHttpReply::html(htmlPage("slow"));
     slow.delayMs = 400;
     server.setReply("/slow", slow);
-    TestHttpReply held = TestHttpReply::html(page("held"));
+    TestHttpReply held = TestHttpReply::html(htmlPage("held"));
     held.noAnswer = true;
     server.setReply("/held", held);
 
@@ -222,7 +211,7 @@ TEST_F(OlderWindowPages, ContentViewDestroyedWhileItsPagesLoad)
     }
 
     // The engine is well: a new dialog loads a page, and a page's new window reaches the owner.
-    server.setReply("/link", TestHttpReply::html(page("link",
+    server.setReply("/link", TestHttpReply::html(htmlPage("link",
         "<a href='/a' target='_blank' style='display:block;width:100%;height:400px'>open</a>")));
     auto dialog = std::make_unique<MainBrowserView>(&owner);
     dialog->resize(1000, 700);

@@ -27,6 +27,8 @@
 #include <functional>
 #include <memory>
 
+using tevtest::htmlPage;
+using tevtest::htmlPageSetting;
 using tevtest::TestHttpReply;
 using tevtest::TestHttpServer;
 using tevtest::waitUntil;
@@ -51,19 +53,6 @@ std::string seen(const QSignalSpy &spy)
 
 const char kCookieDomain[] = ".tev.localhost";
 
-QByteArray page(const QByteArray &title, const QByteArray &body = QByteArray())
-{
-    return "<html><head><title>" + title + "</title></head><body>" + body + "</body></html>";
-}
-
-TestHttpReply pageSetting(const QByteArray &title, const QList<QByteArray> &cookies)
-{
-    TestHttpReply reply = TestHttpReply::html(page(title));
-    for (const QByteArray &cookie : cookies)
-        reply.headers.append(qMakePair(QByteArray("Set-Cookie"), cookie));
-    return reply;
-}
-
 // A local address whose port refuses connections.
 QString refusedUrl(const tevtest::ClosedPort &port, const QString &path)
 {
@@ -77,10 +66,10 @@ protected:
     {
         ASSERT_TRUE(data.isValid());
         ASSERT_TRUE(server.start());
-        server.setReply("/home", TestHttpReply::html(page("Warehouse home")));
-        server.setReply("/a", TestHttpReply::html(page("Page A")));
-        server.setReply("/b", TestHttpReply::html(page("Page B")));
-        server.setReply("/missing", TestHttpReply::text(404, page("Not here"), "text/html; charset=utf-8"));
+        server.setReply("/home", TestHttpReply::html(htmlPage("Warehouse home")));
+        server.setReply("/a", TestHttpReply::html(htmlPage("Page A")));
+        server.setReply("/b", TestHttpReply::html(htmlPage("Page B")));
+        server.setReply("/missing", TestHttpReply::text(404, htmlPage("Not here"), "text/html; charset=utf-8"));
     }
     void TearDown() override
     {
@@ -181,7 +170,7 @@ TEST_F(WrapperPages, MissingHomePageShowsTheOfflinePageButNotOnOtherTabs)
     EXPECT_EQ(other->text(), QStringLiteral("Not here"));
 
     // Refresh of the home tab loads the home URL again: now it is there.
-    server.setReply("/missing", TestHttpReply::html(page("Home again")));
+    server.setReply("/missing", TestHttpReply::html(htmlPage("Home again")));
     wrapper->refresh(home);
     ASSERT_TRUE(waitForTitle(homeTitles, QStringLiteral("Home again")));
     EXPECT_EQ(home->url, server.url("/missing"));
@@ -208,7 +197,7 @@ TEST_F(WrapperPages, AnEarlierOfflinePageIsKeptAndShown)
     {
         QFile file(folder + QStringLiteral("/native.html"));
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write(page("Earlier offline page"));
+        file.write(htmlPage("Earlier offline page"));
     }
     tevtest::ClosedPort refused;
     build();
@@ -272,9 +261,9 @@ TEST_F(WrapperPages, SignInComesOnlyFromTheWarehouseDomainsCookies)
     warehouse.clearRequests();
     const QString intruderHost = QStringLiteral("http://other.localhost:%1").arg(server.port());
     const QString warehouseHost = QStringLiteral("http://app.tev.localhost:%1").arg(server.port());
-    server.setReply("/plant", pageSetting("plant", { "isLogin=true; Path=/",
+    server.setReply("/plant", htmlPageSetting("plant", { "isLogin=true; Path=/",
                                                      "accountId=" + b64("intruder").toLatin1() + "; Path=/" }));
-    server.setReply("/signin", pageSetting("signin", { "isLogin=true; Domain=.tev.localhost; Path=/",
+    server.setReply("/signin", htmlPageSetting("signin", { "isLogin=true; Domain=.tev.localhost; Path=/",
                                                        "accountId=" + b64("owner").toLatin1()
                                                            + "; Domain=.tev.localhost; Path=/" }));
     build();
@@ -337,7 +326,7 @@ TEST_F(WrapperPages, SignInComesOnlyFromTheWarehouseDomainsCookies)
 
 TEST_F(WrapperPages, PagesAskingToCloseAndLateSignalsOfClosedViews)
 {
-    server.setReply("/closing", TestHttpReply::html(page("closing", "<script>setTimeout(function(){window.close();}, 200);</script>")));
+    server.setReply("/closing", TestHttpReply::html(htmlPage("closing", "<script>setTimeout(function(){window.close();}, 200);</script>")));
     build();
     PBrowserTabItemX *home = openHome(server.url("/closing"));
     QSignalSpy closeRequests(wrapper.get(), SIGNAL(requestCLoseTabPage(PBrowserTabItemX*)));

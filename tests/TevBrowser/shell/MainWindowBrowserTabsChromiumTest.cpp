@@ -21,6 +21,7 @@
 #include <algorithm>
 #include <memory>
 
+using tevtest::htmlPage;
 using tevtest::TestHttpReply;
 using tevtest::TestHttpServer;
 using tevtest::waitUntil;
@@ -29,11 +30,6 @@ namespace {
 
 const char kHomePath[] = "/Varlo/VarloWebSimple/Varlo.html";
 
-QByteArray page(const QByteArray &title, const QByteArray &body = QByteArray())
-{
-    return "<html><head><title>" + title + "</title></head><body>" + body + "</body></html>";
-}
-
 class MainWindowTabs : public ::testing::Test
 {
 protected:
@@ -41,9 +37,9 @@ protected:
     {
         ASSERT_TRUE(data.isValid());
         ASSERT_TRUE(server.start());
-        server.setReply(kHomePath, TestHttpReply::html(page("Warehouse home")));
-        server.setReply("/a", TestHttpReply::html(page("Page A")));
-        server.setReply("/b", TestHttpReply::html(page("Page B")));
+        server.setReply(kHomePath, TestHttpReply::html(htmlPage("Warehouse home")));
+        server.setReply("/a", TestHttpReply::html(htmlPage("Page A")));
+        server.setReply("/b", TestHttpReply::html(htmlPage("Page B")));
         homeHost.reset(new tevtest::ScopedEnv("TEV_HOSTS_HOMEPAGE", server.baseUrl().toUtf8()));
         window.reset(new MainWindowBrowser());
         window->show();
@@ -193,7 +189,7 @@ TEST_F(MainWindowTabs, PopUpsBecomeSelectedTabsWithPlainTitles)
     window->onNewTab(QString(), QStringLiteral("ignored"));
     EXPECT_EQ(tabs().size(), 1) << "an empty URL opens no tab";
 
-    server.setReply("/opener", TestHttpReply::html(page("opener",
+    server.setReply("/opener", TestHttpReply::html(htmlPage("opener",
         "<script>window.open('/a'); window.open('/b', '<b>Named</b>');</script>")));
     window->onNewTab(server.url("/opener"), QStringLiteral("first"));
     ASSERT_TRUE(waitUntil([&] { return tabs().size() == 4; }));
@@ -283,7 +279,7 @@ TEST_F(MainWindowTabs, NavigationButtonsFollowTheSelectedPage)
 
 TEST_F(MainWindowTabs, APageClosingItsTabAndLateSignalsOfItsView)
 {
-    server.setReply("/closing", TestHttpReply::html(page("closing",
+    server.setReply("/closing", TestHttpReply::html(htmlPage("closing",
         "<script>setTimeout(function(){window.close();}, 300);</script>")));
     window->onNewTab(server.url("/a"), QString());
     window->onNewTab(server.url("/closing"), QString());

@@ -108,15 +108,7 @@ void MainBrowser::onPemmoPushButtonClicked()
 
 void MainBrowser::onMsgBellButtonClicked()
 {
-    if (m_messageWindow) {
-        m_messageWindow->fresh();
-        if (m_messageWindow->isVisible())
-            m_messageWindow->hide();
-    } else {
-        m_messageWindow = new MessageWindow(this);
-        m_messageWindow->show();
-        m_messageWindow->hide();
-    }
+    m_messageWindow = MessageWindow::toggleFrom(m_messageWindow, this);
     // Its top-right corner at the bell's bottom-left corner.
     const QPushButton *bell = ui->msgBell;
     m_messageWindow->move(x() + ui->rightOperateToolContainer->x() + bell->x()

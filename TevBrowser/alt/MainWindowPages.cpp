@@ -311,15 +311,7 @@ void MainWindow::onConsoleMessage(QString Msg, QString Source, int line)
 
 void MainWindow::onMsgBellButtonClicked()
 {
-    if (m_messageWindow) {
-        m_messageWindow->fresh();
-        if (m_messageWindow->isVisible())
-            m_messageWindow->hide();
-    } else {
-        m_messageWindow = new MessageWindow(this);
-        m_messageWindow->show();
-        m_messageWindow->hide();
-    }
+    m_messageWindow = MessageWindow::toggleFrom(m_messageWindow, this);
     const int left = pos().x() + ui->widget_header->pos().x() + ui->widget_ToolContainer->pos().x()
         + ui->msgBell->pos().x() - m_messageWindow->width();
     const int top = pos().y() + ui->widget_header->pos().y() + ui->widget_ToolContainer->pos().y()

@@ -69,15 +69,7 @@ void MainWindowBrowser::onFocus()
 
 void MainWindowBrowser::onMsgBellButtonClicked()
 {
-    if (m_messageWindow) {
-        m_messageWindow->fresh();
-        if (m_messageWindow->isVisible())
-            m_messageWindow->hide();
-    } else {
-        m_messageWindow = new MessageWindow(this);
-        m_messageWindow->show();
-        m_messageWindow->hide();
-    }
+    m_messageWindow = MessageWindow::toggleFrom(m_messageWindow, this);
     const QPushButton *bell = ui->pushButton_message;
     m_messageWindow->move(x() + ui->rightContainer->x() + bell->x() - m_messageWindow->width(),
                           y() + bell->y() + bell->height());

@@ -66,6 +66,20 @@ void MessageWindow::onGetAllCookie(QString) { }
 
 void MessageWindow::onGotFocus() { }
 
+MessageWindow *MessageWindow::toggleFrom(MessageWindow *window, QWidget *parent)
+{
+    if (window) {
+        window->fresh();
+        if (window->isVisible())
+            window->hide();
+    } else {
+        window = new MessageWindow(parent);
+        window->show();
+        window->hide();
+    }
+    return window;
+}
+
 void MessageWindow::fresh()
 {
     if (!m_view->browserIsLoading())

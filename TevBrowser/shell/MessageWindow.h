@@ -23,6 +23,10 @@ public:
 
     bool eventFilter(QObject *obj, QEvent *event) override;
 
+    // The bell button of every main window, before it places the window and shows it: creates
+    // the window for `parent` on first use, otherwise refreshes it and hides it where shown.
+    static MessageWindow *toggleFrom(MessageWindow *window, QWidget *parent);
+
 public slots:
     void onCefAddressChanged(QString url);
     void onCefTitleChanged(QString title);

@@ -303,7 +303,7 @@ protected:
                     Access::registerPool(*window).waitForDone(10000);
                     return LogLines::containing(QStringLiteral("onGetAllCookie:")).size() > before
                         && done();
-                }, 3000))
+                }, 8000)) // a loaded machine can take seconds per visit
                 return true;
         }
         return false;

@@ -2,8 +2,12 @@
 
 #include "PInstallSites.h"
 #include "PSessionBus.h"
+#include "QsLog.h"
 
 void showVarloWindow()
 {
-    PSessionBus::sendShowWindow(PInstallSites::companionAppId());
+    QString failure;
+    if (!PSessionBus::sendShowWindow(PInstallSites::companionAppId(), &failure)
+        && !failure.isEmpty())
+        QLOG_ERROR() << "Show Window not sent: " << failure;
 }

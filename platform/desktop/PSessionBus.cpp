@@ -1,7 +1,5 @@
 #include "PSessionBus.h"
 
-#include "QsLog.h"
-
 #include <QDBusConnection>
 #include <QDBusMessage>
 #include <QFileInfo>
@@ -21,7 +19,8 @@ namespace {
 
 const char kConnectionName[] = "tev-session-bus";
 
-void logOnce(const char *cause)
+// Hands the cause to the caller the first time it occurs, so that each is logged once.
+void reportOnce(const char *cause, QString *firstFailure)
 {
     static QMutex lock;
     static QSet<QByteArray> seen;
@@ -29,7 +28,8 @@ void logOnce(const char *cause)
     if (seen.contains(cause))
         return;
     seen.insert(cause);
-    QLOG_ERROR() << "Show Window not sent: " << cause;
+    if (firstFailure)
+        *firstFailure = QString::fromLatin1(cause);
 }
 
 // The id's dot-separated elements made valid for D-Bus names: [A-Za-z0-9_], not starting with
@@ -137,37 +137,39 @@ QString PSessionBus::interfaceFor(const QString &applicationId)
     return name.size() > 255 ? QString() : name;
 }
 
-bool PSessionBus::sendShowWindow(const QString &applicationId)
+bool PSessionBus::sendShowWindow(const QString &applicationId, QString *firstFailure)
 {
     const QString path = objectPathFor(applicationId);
     const QString interface = interfaceFor(applicationId);
     if (path.isEmpty() || interface.isEmpty()) {
-        logOnce(applicationId.trimmed().isEmpty() ? "no companion application id is set"
-                                                  : "the companion application id names no D-Bus interface");
+        reportOnce(applicationId.trimmed().isEmpty()
+                       ? "no companion application id is set"
+                       : "the companion application id names no D-Bus interface",
+                   firstFailure);
         return false;
     }
     const QString address = sessionBusAddress();
     if (address.isEmpty()) {
-        logOnce("no session bus");
+        reportOnce("no session bus", firstFailure);
         return false;
     }
     QDBusConnection bus = QDBusConnection(QLatin1String(kConnectionName));
     if (!bus.isConnected()) {
         if (!answersInTime(address)) {
-            logOnce("the session bus does not answer");
+            reportOnce("the session bus does not answer", firstFailure);
             return false;
         }
         bus = QDBusConnection::connectToBus(address, QLatin1String(kConnectionName));
     }
     if (!bus.isConnected()) {
         QDBusConnection::disconnectFromBus(QLatin1String(kConnectionName)); // try anew next time
-        logOnce("the session bus cannot be reached");
+        reportOnce("the session bus cannot be reached", firstFailure);
         return false;
     }
     QDBusMessage signal = QDBusMessage::createSignal(path, interface, QStringLiteral("ShowWindow"));
     signal << QStringLiteral("Show Window") << applicationId.trimmed();
     if (!bus.send(signal)) {
-        logOnce("the session bus refused the signal");
+        reportOnce("the session bus refused the signal", firstFailure);
         return false;
     }
     return true;

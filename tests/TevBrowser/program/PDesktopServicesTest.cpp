@@ -67,8 +67,15 @@ TEST(PSessionBus, WithoutBusOrIdNothingIsSentAndNothingWaits)
     ScopedEnv rt("XDG_RUNTIME_DIR", QFile::encodeName(runtime.path()));
     QElapsedTimer clock;
     clock.start();
-    EXPECT_FALSE(PSessionBus::sendShowWindow(QStringLiteral("com.example.tev")));
-    EXPECT_FALSE(PSessionBus::sendShowWindow(QString()));
+    // Each cause reaches the caller once, to be logged once.
+    QString failure;
+    EXPECT_FALSE(PSessionBus::sendShowWindow(QStringLiteral("com.example.tev"), &failure));
+    EXPECT_EQ(failure, QStringLiteral("no session bus"));
+    failure.clear();
+    EXPECT_FALSE(PSessionBus::sendShowWindow(QStringLiteral("com.example.tev"), &failure));
+    EXPECT_TRUE(failure.isEmpty());
+    EXPECT_FALSE(PSessionBus::sendShowWindow(QString(), &failure));
+    EXPECT_EQ(failure, QStringLiteral("no companion application id is set"));
     {
         ScopedEnv id("TEV_COMPANION_APPID", "com.example.tev");
         showVarloWindow();

@@ -136,15 +136,9 @@ void MainWindowBrowser::closeBrowserTab(PBrowserTabItemX *pTabWidget)
     }
 
     if (wasCurrent) {
-        // The first tab in creation order, the home tab: the strip's child order changes with
-        // every restacking and would name a neighbour.
-        const QList<PBrowserTabItemX *> tabs = m_tabList;
-        for (PBrowserTabItemX *tab : tabs) {
-            if (tab->type == PBrowserTabItemX::PageTab || tab->type == PBrowserTabItemX::HomeTab) {
-                resizeBrowserTabList(true);
-                selectBrowserTab(tab);
-                break;
-            }
+        if (PBrowserTabItemX *next = PTabStrip::tabAfterClose(m_tabList)) {
+            resizeBrowserTabList(true);
+            selectBrowserTab(next);
         }
     }
     resizeBrowserTabList(true);

@@ -39,4 +39,13 @@ void relayout(QWidget *tabList, PStackTabItemLayout *layout, const QList<PBrowse
         current->raise();
 }
 
+PBrowserTabItemX *tabAfterClose(const QList<PBrowserTabItemX *> &tabs)
+{
+    for (PBrowserTabItemX *tab : tabs) {
+        if (tab->type == PBrowserTabItemX::PageTab || tab->type == PBrowserTabItemX::HomeTab)
+            return tab;
+    }
+    return nullptr;
+}
+
 } // namespace PTabStrip

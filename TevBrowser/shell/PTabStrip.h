@@ -18,4 +18,9 @@ namespace PTabStrip {
 void relayout(QWidget *tabList, PStackTabItemLayout *layout, const QList<PBrowserTabItemX *> &tabs,
               const QSize &strip, bool resize, PBrowserTabItemX *current);
 
+// The tab to select when the selected one closes: the first page or home tab of `tabs` in
+// creation order (the home tab); the strip's child order changes with every restacking and
+// would name a neighbour. Null when there is none.
+PBrowserTabItemX *tabAfterClose(const QList<PBrowserTabItemX *> &tabs);
+
 } // namespace PTabStrip

@@ -146,20 +146,23 @@ void BrowserBridge::keepSpareRenderer(bool keep)
 
 void BrowserBridge::startSpare()
 {
-    QTimer::singleShot(0, this, [this] {
-        if (!m_spareWanted || !m_keepSpare || m_spare || !isRunning())
-            return;
-        auto spare = new RendererHost(rendererProgram(), this);
-        m_spare = spare;
-        spare->onEnded = [this, spare](RendererHost::Ending, int) {
-            // A spare that ended unused is dropped; the next browser starts its own.
-            if (m_spare == spare) {
-                m_spare = nullptr;
-                spare->stopAndRelease();
-            }
-        };
-        spare->start();
-    });
+    QTimer::singleShot(0, this, [this] { startSpareNow(); });
+}
+
+void BrowserBridge::startSpareNow()
+{
+    if (!m_spareWanted || !m_keepSpare || m_spare || !isRunning())
+        return;
+    auto spare = new RendererHost(rendererProgram(), this);
+    m_spare = spare;
+    spare->onEnded = [this, spare](RendererHost::Ending, int) {
+        // A spare that ended unused is dropped; the next browser starts its own.
+        if (m_spare == spare) {
+            m_spare = nullptr;
+            spare->stopAndRelease();
+        }
+    };
+    spare->start();
 }
 
 RendererHost *BrowserBridge::takeSpare()
@@ -170,7 +173,8 @@ RendererHost *BrowserBridge::takeSpare()
         spare->stopAndRelease();
         spare = nullptr;
     }
-    startSpare();
+    // The next spare starts now: it has until the next browser to get ready.
+    startSpareNow();
     return spare;
 }
 

@@ -104,8 +104,10 @@ private:
     // there is one).
     RendererHost *hostFor(const std::shared_ptr<Group> &group);
     // Keeps one renderer started ahead, so that a new main browser does not wait for a cold
-    // start; started on a later round of the event loop.
+    // start; started on a later round of the event loop, or at once when a browser took the
+    // last one.
     void startSpare();
+    void startSpareNow();
     RendererHost *takeSpare();
     void addScripts(Entry &entry);
     // Checks a call and forwards it to the renderer; reply gets the encoded result.

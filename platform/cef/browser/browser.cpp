@@ -545,6 +545,11 @@ bool BrowserImpl::createView(const CefWindowInfo &windowInfo, QWindow *parent)
         if (windowInfo.x != 0 || windowInfo.y != 0)
             window->setPosition(windowInfo.x, windowInfo.y);
     }
+    // The view makes its page one event-loop round after it is complete, and showing the window
+    // renders a first frame before that round: a main browser makes its page now, so its first
+    // navigation starts at once. A pop-up's view takes the page its opener made instead.
+    if (m_kind == Kind::Main)
+        QMetaObject::invokeMethod(m_root, "lazyInitialize", Qt::DirectConnection);
     if (!windowInfo.hidden)
         window->show();
     return true;

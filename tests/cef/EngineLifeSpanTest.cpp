@@ -4,6 +4,7 @@
 
 #include <QGridLayout>
 #include <QPointer>
+#include <QTest>
 #include <QWidget>
 
 #include <gtest/gtest.h>
@@ -230,6 +231,47 @@ TEST_F(EngineLifeSpan, BrowserFillsAWindowInsideAWidgetContainer)
     EXPECT_TRUE(waitFor([&] { return view->size() == QSize(420, 260); }));
     top.resize(600, 300);
     EXPECT_TRUE(waitFor([&] { return view->size() == QSize(600, 300); }));
+}
+
+TEST_F(EngineLifeSpan, ViewInsideAHiddenWidgetShowsWithIt)
+{
+    // As the page view of a tool window not shown yet: its page loads, but nothing is drawn until
+    // the window shows. A view the client hid meanwhile stays hidden.
+    struct Case
+    {
+        bool hiddenByClient;
+    };
+    for (const Case &c : { Case{ false }, Case{ true } }) {
+        SCOPED_TRACE(c.hiddenByClient ? "hidden by the client" : "shown with its parent");
+        CefRefPtr<RecordingClient> recorder = new RecordingClient;
+        QWidget top;
+        auto *layout = new QGridLayout(&top);
+        layout->setContentsMargins(0, 0, 0, 0);
+        auto *host = new QWindow;
+        layout->addWidget(QWidget::createWindowContainer(host, &top));
+        top.resize(420, 260);
+        CefWindowInfo info;
+        info.SetAsChild(host->winId(), 0, 0, 300, 200);
+        ASSERT_TRUE(CefBrowserHost::CreateBrowser(info, recorder.get(), server.url("/ok"),
+                                                  CefBrowserSettings(), nullptr));
+        ASSERT_TRUE(waitFor([&] { return recorder->count("loading:0") == 1; }));
+        CefRefPtr<CefBrowser> b = recorder->main();
+        QPointer<QWindow> view = tevcef::windowOf(b);
+        ASSERT_TRUE(view);
+        EXPECT_FALSE(view->isVisible());
+        EXPECT_FALSE(view->isExposed());
+        if (c.hiddenByClient)
+            b->GetHost()->WasHidden(true);
+        top.show();
+        if (c.hiddenByClient) {
+            ASSERT_TRUE(QTest::qWaitForWindowExposed(&top));
+            EXPECT_FALSE(view->isVisible());
+        } else {
+            EXPECT_TRUE(waitFor([&] { return view->isVisible() && view->isExposed(); }));
+            EXPECT_TRUE(waitFor([&] { return view->size() == QSize(420, 260); }));
+        }
+        closeAll(recorder);
+    }
 }
 
 TEST_F(EngineLifeSpan, CreateBrowserRefusesAnUnknownParent)

@@ -115,6 +115,13 @@ BrowserBridge *BrowserBridge::instance()
     return bridge;
 }
 
+void BrowserBridge::engineStarting()
+{
+    // The renderer starts alongside the engine's own start, so the first browser finds it ready.
+    m_spareWanted = true;
+    startSpareNow();
+}
+
 void BrowserBridge::engineStarted(QQuickWebEngineProfile *profile)
 {
     if (!m_schemeHandler)
@@ -122,7 +129,7 @@ void BrowserBridge::engineStarted(QQuickWebEngineProfile *profile)
     if (profile && !profile->urlSchemeHandler(CallScheme))
         profile->installUrlSchemeHandler(CallScheme, m_schemeHandler);
     m_spareWanted = true;
-    startSpare();
+    startSpareNow();
 }
 
 void BrowserBridge::engineStopped()
@@ -151,7 +158,7 @@ void BrowserBridge::startSpare()
 
 void BrowserBridge::startSpareNow()
 {
-    if (!m_spareWanted || !m_keepSpare || m_spare || !isRunning())
+    if (!m_spareWanted || !m_keepSpare || m_spare)
         return;
     auto spare = new RendererHost(rendererProgram(), this);
     m_spare = spare;
@@ -262,6 +269,7 @@ void BrowserBridge::browserCreated(CefRefPtr<CefBrowser> browser, CefRefPtr<CefB
     else
         host = hostFor(group);
 
+    host->takeArrived();
     if (host->state() == RendererHost::State::Ready) {
         addScripts(entry);
     } else if (!sharesRenderer) {

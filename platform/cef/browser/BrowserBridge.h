@@ -46,6 +46,7 @@ class BrowserBridge : public QObject, public EngineObserver
 public:
     static BrowserBridge *instance();
 
+    void engineStarting() override;
     void engineStarted(QQuickWebEngineProfile *profile) override;
     void engineStopped() override;
     void browserCreated(CefRefPtr<CefBrowser> browser, CefRefPtr<CefBrowser> opener,

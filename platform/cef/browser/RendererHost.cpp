@@ -174,6 +174,16 @@ void RendererHost::whenReady(std::function<void()> fn)
     m_waiters.push_back(std::move(fn));
 }
 
+void RendererHost::takeArrived()
+{
+    if (m_state != State::Starting || m_released)
+        return;
+    if (!m_channel && m_server && m_server->isListening())
+        m_server->waitForNewConnection(0);
+    if (m_channel)
+        m_channel->readArrived();
+}
+
 void RendererHost::runWaiters()
 {
     std::vector<std::function<void()>> waiters;

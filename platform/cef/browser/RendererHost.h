@@ -56,6 +56,9 @@ public:
     // Runs fn once the renderer is ready, has not answered within the timeout, or has ended; at
     // once when one of these already happened.
     void whenReady(std::function<void()> fn);
+    // While starting: takes the renderer's connection and frames that have already arrived,
+    // without waiting, so that a greeting the event loop has not read yet counts now.
+    void takeArrived();
 
     void browserCreated(int browserId, bool popup);
     void browserDestroyed(int browserId);

@@ -419,6 +419,10 @@ bool ViewBridge::eventFilter(QObject *watched, QEvent *event)
         if (watched != keep->window())
             keep->onParentResized();
         break;
+    case QEvent::Show:
+        if (watched != keep->window())
+            keep->onParentShown();
+        break;
     case QEvent::KeyPress:
     case QEvent::KeyRelease:
         // Key events the page did not handle come back to the view's parent item.
@@ -550,8 +554,14 @@ bool BrowserImpl::createView(const CefWindowInfo &windowInfo, QWindow *parent)
     // navigation starts at once. A pop-up's view takes the page its opener made instead.
     if (m_kind == Kind::Main)
         QMetaObject::invokeMethod(m_root, "lazyInitialize", Qt::DirectConnection);
-    if (!windowInfo.hidden)
-        window->show();
+    // A view shown inside a hidden parent counts as exposed all the same (the window system
+    // reports it mapped) and draws its frames for nobody: it is shown with its parent.
+    if (!windowInfo.hidden) {
+        if (parent && !parent->isVisible())
+            m_showWithParent = true;
+        else
+            window->show();
+    }
     return true;
 }
 
@@ -1330,8 +1340,17 @@ void BrowserImpl::WasResized()
     onParentResized();
 }
 
+void BrowserImpl::onParentShown()
+{
+    if (!m_showWithParent || m_destroyed || !m_window || m_window->parent() != m_parent)
+        return;
+    m_showWithParent = false;
+    m_window->show();
+}
+
 void BrowserImpl::WasHidden(bool hidden)
 {
+    m_showWithParent = false;
     if (m_window && !m_destroyed)
         m_window->setVisible(!hidden);
 }

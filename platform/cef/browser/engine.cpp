@@ -548,8 +548,12 @@ bool CefInitialize(const CefMainArgs &args, const CefSettings &settings,
         }
         pendingSchemes().closed = true;
         initEngineResources();
-        if (!startEngineProcess(ctx, args, settings, application))
+        ctx.settings = settings;
+        ctx.notify([](tevcef::EngineObserver *o) { o->engineStarting(); });
+        if (!startEngineProcess(ctx, args, settings, application)) {
+            ctx.notify([](tevcef::EngineObserver *o) { o->engineStopped(); });
             return false;
+        }
         ctx.everStarted = true;
     } else if (settings.cache_path.toQString() != ctx.settings.cache_path.toQString()) {
         qWarning() << "engine: the cache path of the first start stays in use";

@@ -195,6 +195,8 @@ public:
     void onNativeWindowLost();
     void onParentGone();
     void onParentResized();
+    // The parent window is about to show: a view waiting for it shows too.
+    void onParentShown();
     // True when the key event was consumed.
     bool onKeyEvent(QKeyEvent *event, bool preview);
 
@@ -291,6 +293,7 @@ private:
     CefRefPtr<FrameImpl> m_mainFrame;
 
     bool m_announced = false;
+    bool m_showWithParent = false;
     // Read from any thread (SendProcessMessage, frames); set on the UI thread.
     std::atomic<bool> m_destroyed{ false };
     bool m_hasDocument = false;

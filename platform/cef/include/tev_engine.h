@@ -56,6 +56,9 @@ class EngineObserver
 {
 public:
     virtual ~EngineObserver() = default;
+    // CefInitialize starts the engine for the first time: its settings are current, QtWebEngine
+    // does not run yet. Followed by engineStarted, or by engineStopped when the start fails.
+    virtual void engineStarting() { }
     // CefInitialize has set the engine up; profile is the one every browser uses.
     virtual void engineStarted(QQuickWebEngineProfile *profile) { }
     // CefShutdown has closed every browser.

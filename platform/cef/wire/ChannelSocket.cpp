@@ -111,6 +111,16 @@ void ChannelSocket::close()
     }
 }
 
+void ChannelSocket::readArrived()
+{
+    QPointer<ChannelSocket> self(this);
+    // Emits readyRead when bytes are there; a time-out is no error here.
+    if (m_open && m_socket && m_socket->bytesAvailable() == 0)
+        m_socket->waitForReadyRead(0);
+    if (self)
+        readAvailable();
+}
+
 void ChannelSocket::readAvailable()
 {
     if (!m_open || !m_socket)

@@ -29,6 +29,9 @@ public:
     void send(const QByteArray &frame);
     void close();
     bool isOpen() const;
+    // Reads what has arrived and hands on its complete frames now, without waiting (the
+    // socket's thread).
+    void readArrived();
 
     // The user id and process id of the peer, or -1 when the system does not tell.
     static qint64 peerUid(QLocalSocket *socket);

@@ -12,6 +12,26 @@ namespace {
 // Half the stand-in's side: far enough from the other corners for the blur to have faded.
 constexpr int kHalf = 96;
 
+// The part of a piece of the patch that holds any shadow: the rows and columns at its sides that
+// are wholly transparent (under the shape) are left out, since painting them changes nothing.
+QRect shadedPart(const QImage &image, const QRect &piece)
+{
+    int top = piece.bottom() + 1, bottom = piece.top() - 1;
+    int left = piece.right() + 1, right = piece.left() - 1;
+    for (int y = piece.top(); y <= piece.bottom(); ++y) {
+        const QRgb *line = reinterpret_cast<const QRgb *>(image.constScanLine(y));
+        for (int x = piece.left(); x <= piece.right(); ++x) {
+            if (qAlpha(line[x]) == 0)
+                continue;
+            top = qMin(top, y);
+            bottom = qMax(bottom, y);
+            left = qMin(left, x);
+            right = qMax(right, x);
+        }
+    }
+    return top > bottom ? QRect() : QRect(QPoint(left, top), QPoint(right, bottom));
+}
+
 } // namespace
 
 PDropShadow::PDropShadow(QWidget *shape, const QPointF &offset, const QColor &color, qreal blurRadius)
@@ -122,8 +142,23 @@ const QImage &PDropShadow::patch(const QRect &shape)
         m_patch = shadowImage(QSize(2 * kHalf + parity.width(), 2 * kHalf + parity.height()), room);
         m_patchParity = parity;
         m_patchRoom = room;
+        for (int row = 0; row < 3; ++row) {
+            for (int col = 0; col < 3; ++col)
+                m_shaded[row * 3 + col] = shadedPart(m_patch, piece(row, col));
+        }
     }
     return m_patch;
+}
+
+QRect PDropShadow::piece(int row, int col) const
+{
+    // Split at the stand-in's middle row and column.
+    const int cx = kHalf + m_patchRoom.left(), cy = kHalf + m_patchRoom.top();
+    const int xs[] = {0, cx, cx + 1};
+    const int ws[] = {cx, 1, m_patch.width() - cx - 1};
+    const int ys[] = {0, cy, cy + 1};
+    const int hs[] = {cy, 1, m_patch.height() - cy - 1};
+    return QRect(xs[col], ys[row], ws[col], hs[row]);
 }
 
 void PDropShadow::paintEvent(QPaintEvent *event)
@@ -140,12 +175,8 @@ void PDropShadow::paintEvent(QPaintEvent *event)
     // The middle column and row of the patch cover what the patch is shorter than the shape.
     const int midW = shape.width() - img.width() + m_patchRoom.left() + m_patchRoom.right() + 1;
     const int midH = shape.height() - img.height() + m_patchRoom.top() + m_patchRoom.bottom() + 1;
-    const int xs[] = {0, cx, cx + 1};
-    const int ws[] = {cx, 1, img.width() - cx - 1};
     const int xt[] = {x0 + ox, x0 + kHalf, x0 + kHalf + midW};
     const int wt[] = {cx, midW, img.width() - cx - 1};
-    const int ys[] = {0, cy, cy + 1};
-    const int hs[] = {cy, 1, img.height() - cy - 1};
     const int yt[] = {y0 + oy, y0 + kHalf, y0 + kHalf + midH};
     const int ht[] = {cy, midH, img.height() - cy - 1};
 
@@ -155,10 +186,29 @@ void PDropShadow::paintEvent(QPaintEvent *event)
         for (int col = 0; col < 3; ++col) {
             if (row == 1 && col == 1)
                 continue; // under the shape
-            const QRect target(xt[col], yt[row], wt[col], ht[row]);
-            if (!event->region().intersects(target))
+            const QRect source = piece(row, col);
+            const QRect part = m_shaded[row * 3 + col];
+            if (part.isEmpty())
                 continue;
-            p.drawImage(target, img, QRect(xs[col], ys[row], ws[col], hs[row]));
+            // Along a stretched side the piece is one pixel wide and stays whole; elsewhere
+            // source and target pixels match one to one.
+            QRect target(xt[col], yt[row], wt[col], ht[row]);
+            QRect from = source;
+            if (source.width() == wt[col]) {
+                target.setLeft(xt[col] + part.left() - source.left());
+                target.setWidth(part.width());
+                from.setLeft(part.left());
+                from.setWidth(part.width());
+            }
+            if (source.height() == ht[row]) {
+                target.setTop(yt[row] + part.top() - source.top());
+                target.setHeight(part.height());
+                from.setTop(part.top());
+                from.setHeight(part.height());
+            }
+            if (target.isEmpty() || !event->region().intersects(target))
+                continue;
+            p.drawImage(target, img, from);
         }
     }
 }

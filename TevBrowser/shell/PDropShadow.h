@@ -34,12 +34,15 @@ protected:
 private:
     void follow();
     const QImage &patch(const QRect &shape);
+    // A piece of the nine-patch (row and column 0 to 2) in the patch's coordinates.
+    QRect piece(int row, int col) const;
 
     QWidget *m_shape;
     QPointF m_offset;
     QColor m_color;
     qreal m_blurRadius;
     QImage m_patch;
+    QRect m_shaded[9]; // per piece of the patch, the part holding any shadow
     QMargins m_patchRoom;
     QSize m_patchParity{-1, -1};
 };

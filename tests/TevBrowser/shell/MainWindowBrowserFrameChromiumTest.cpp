@@ -240,8 +240,9 @@ TEST_F(MainWindowBrowserFrame, FormNamesSizesAndLooks)
         EXPECT_EQ(b.button->text(), QString());
         EXPECT_EQ(b.toolTip, b.button->toolTip());
         // The assistant and message buttons follow the sign-in state; the others keep their place.
-        if (b.button != form.button("pushButton_light") && b.button != form.button("pushButton_setting"))
+        if (b.button != form.button("pushButton_light") && b.button != form.button("pushButton_setting")) {
             EXPECT_EQ(b.button->geometry(), b.geometry);
+        }
     }
     EXPECT_EQ(form.get<QLabel>("label")->geometry(), QRect(162, 9, 1, 30));
     EXPECT_EQ(form.get<QLabel>("label")->text(), QString());

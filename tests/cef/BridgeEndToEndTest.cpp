@@ -23,6 +23,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <csignal>
 #include <functional>
 #include <thread>
@@ -679,6 +680,27 @@ TEST_F(BridgeEndToEnd, ANewMainBrowserTakesTheRendererStartedAhead)
         EXPECT_NE(pid, previous);
         previous = pid;
     }
+}
+
+TEST_F(BridgeEndToEnd, AGreetingAlreadyInTheChannelCountsWhenTheBrowserIsMade)
+{
+    // As at start-up, when the program builds its windows before its event loop runs: the spare
+    // renderer has connected and greeted, but nothing has read its channel yet.
+    serve("/arrived.html", scriptPage("report('arrived', typeof tevTest);"));
+    auto *bridge = tevcef::bridge::BrowserBridge::instance();
+    ASSERT_TRUE(open("/arrived.html")); // takes the spare; the next one starts now
+    std::this_thread::sleep_for(std::chrono::milliseconds(2000));
+    const size_t before = client->browsers.size();
+    CefWindowInfo window;
+    window.width = 400;
+    window.height = 300;
+    ASSERT_TRUE(CefBrowserHost::CreateBrowser(window, client.get(), server.url("/arrived.html"),
+                                              CefBrowserSettings(), nullptr));
+    // Only the posted creation runs here: no socket is read.
+    QCoreApplication::sendPostedEvents();
+    ASSERT_EQ(client->browsers.size(), before + 1);
+    EXPECT_TRUE(bridge->rendererReady(client->browsers[before]->GetIdentifier()));
+    EXPECT_EQ(report("arrived", 1).toString(), "object");
 }
 
 TEST_F(BridgeEndToEnd, APagesOwnDialogsReachTheEngineEvenWithTheBridgesMarker)

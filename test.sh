@@ -38,4 +38,15 @@ echo "== tests under sanitizers (Chromium tests left out)"
 ASAN_OPTIONS=halt_on_error=1:detect_leaks=0 UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
   run_ctest build-asan -LE chromium
 
+if [ $status -ne 0 ]; then
+  # The failed assertions again, last: a long log is often seen only by its end.
+  echo "== failures"
+  for tree in build build-asan; do
+    log="$tree/Testing/Temporary/LastTest.log"
+    [ -f "$log" ] || continue
+    grep -a -E -A4 ': Failure$|^\[  FAILED  \] [^0-9]|(ERROR|runtime error): .*Sanitizer|Sanitizer:' "$log" \
+      | head -n 200 | sed "s|^|$tree: |" || true
+  done
+fi
+
 exit $status

@@ -732,11 +732,13 @@ protected:
         settings.setValue("/Video/sec_FtpPassword",
                           PCryptoUtil::AES128_EBC_encodeText_toHexString("pa55 word", kKey));
     }
+    // Requests of the page itself: once the realm is known the engine also sends the
+    // credentials unasked with the page's other requests (its icon).
     int authorizedRequests() const
     {
         int n = 0;
         for (const TestHttpRequest &r : server.requests())
-            n += r.hasHeader("Authorization");
+            n += r.path == "/secret" && r.hasHeader("Authorization");
         return n;
     }
 

@@ -279,8 +279,9 @@ TEST_F(OlderWindow, FormSizeAndHeaderAtConstruction)
 
 TEST_F(OlderWindow, WindowStatesRecordsAndTheContentsFollowingTheWindow)
 {
-    build();
+    // The normal state's time runs from the window's construction.
     const qint64 built = QDateTime::currentMSecsSinceEpoch();
+    build();
     showWindow();
     records.take();
     EXPECT_EQ(contents->geometry(), expectedContents());
@@ -318,7 +319,7 @@ TEST_F(OlderWindow, WindowStatesRecordsAndTheContentsFollowingTheWindow)
     EXPECT_EQ(made[0].value(QStringLiteral("function")), QStringLiteral("windowUI"));
     EXPECT_GE(made[0].value(QStringLiteral("duration")).toLongLong(), 0);
     EXPECT_LE(made[0].value(QStringLiteral("duration")).toLongLong(),
-              QDateTime::currentMSecsSinceEpoch() - built + 50);
+              QDateTime::currentMSecsSinceEpoch() - built);
     // Xvfb has no window manager that would give the window the screen and so a resize (a
     // resize of its own would end the state): the button's look is asked for directly.
     ASSERT_TRUE(QMetaObject::invokeMethod(window.get(), "updateFullScreenButtonStyle"));

@@ -58,7 +58,8 @@ TEST(MainWindowProgram, StartsWithTheAlternativeWindowAndTalksToTheCompanion)
                      { "VARLO_ENV", "daily" },
                      { "TMPDIR", temp.path() } });
     ASSERT_TRUE(run.waitForLine("scenario: alternative window shown")) << run.output().toStdString();
-    EXPECT_TRUE(run.output().contains("scenario: home tab portal.example.test"));
+    EXPECT_TRUE(run.waitForLine("scenario: home tab portal.example.test"))
+        << run.output().toStdString();
     ASSERT_TRUE(tevtest::waitUntil([&] { return !channel.isNull(); }, 20000))
         << run.output().toStdString();
 

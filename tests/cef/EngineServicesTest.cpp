@@ -120,6 +120,98 @@ TEST_F(EngineServices, CookiesArVisitedOverTheWholeStoreAndDeleted)
     EXPECT_EQ(evaluate(b, "document.cookie || 'none'"), QStringLiteral("none"));
 }
 
+// The store reports a cookie set again as its old copy removed and the new one added, and a
+// deletion of everything cookie by cookie, later: the visit shows the store as it is.
+TEST_F(EngineServices, CookiesSetAgainOrAfterAClearStayVisible)
+{
+    CefRefPtr<CefCookieManager> manager = CefCookieManager::GetGlobalManager(nullptr);
+    ASSERT_TRUE(manager);
+    CefRefPtr<DeleteCounter> cleared = new DeleteCounter;
+    ASSERT_TRUE(manager->DeleteCookies("", "", cleared.get()));
+    ASSERT_TRUE(waitFor([&] { return cleared->deleted >= 0; }));
+
+    auto setting = [](const QByteArray &cookie) {
+        TestHttpReply page = TestHttpReply::html("<html><body>set</body></html>");
+        page.headers.append(qMakePair(QByteArray("Set-Cookie"), cookie));
+        return page;
+    };
+    auto valueOf = [](const std::vector<CookieCollector::Seen> &seen, const QString &name) {
+        QStringList values;
+        for (const auto &c : seen) {
+            if (c.name == name)
+                values << c.value;
+        }
+        return values.join(',');
+    };
+    server.setReply("/same", setting("kept=1; Path=/"));
+    server.setReply("/new", setting("kept=2; Path=/"));
+
+    struct Step
+    {
+        const char *path;
+        const char *value;
+    };
+    const Step steps[] = { { "/same", "1" }, { "/same", "1" }, { "/new", "2" }, { "/same", "1" } };
+    for (const Step &step : steps) {
+        CefRefPtr<CefBrowser> b = loaded(step.path);
+        ASSERT_TRUE(b) << step.path;
+        // The store's reports of this load have arrived once the page itself sees the cookie.
+        ASSERT_EQ(evaluate(b, "document.cookie"), QStringLiteral("kept=") + step.value);
+        tevtest::spinFor(100);
+        EXPECT_EQ(valueOf(visitAll(), "kept"), step.value) << step.path;
+        closeAll(client);
+    }
+
+    // Cleared, then set again at once: the clear's late reports leave the new cookie.
+    CefRefPtr<DeleteCounter> again = new DeleteCounter;
+    ASSERT_TRUE(manager->DeleteCookies("", "", again.get()));
+    ASSERT_TRUE(waitFor([&] { return again->deleted >= 0; }));
+    EXPECT_EQ(again->deleted, 1);
+    CefRefPtr<CefBrowser> b = loaded("/new");
+    ASSERT_TRUE(b);
+    ASSERT_EQ(evaluate(b, "document.cookie"), QStringLiteral("kept=2"));
+    tevtest::spinFor(300);
+    EXPECT_EQ(valueOf(visitAll(), "kept"), QStringLiteral("2"));
+}
+
+// A page that sets its cookie again every millisecond: each time the store reports the old copy
+// removed and then the new one added. No visit in between misses the cookie.
+TEST_F(EngineServices, ACookieBeingReplacedIsNeverMissingFromAVisit)
+{
+    server.setReply("/busy", TestHttpReply::html(
+                                 "<html><body><script>let n = 0; setInterval(() => {"
+                                 " document.cookie = 'busy=' + (++n) + '; path=/'; }, 1);"
+                                 "</script></body></html>"));
+    CefRefPtr<CefBrowser> b = loaded("/busy");
+    ASSERT_TRUE(b);
+    ASSERT_TRUE(waitFor([&] { return hasCookie(visitAll(), "busy"); }));
+    // Visits posted back to back (up to a second), each running between whatever else the UI
+    // thread does.
+    CefRefPtr<CefCookieManager> manager = CefCookieManager::GetGlobalManager(nullptr);
+    std::vector<CefRefPtr<CookieCollector>> visits;
+    QTimer poster;
+    QObject::connect(&poster, &QTimer::timeout, [&] {
+        visits.push_back(new CookieCollector);
+        manager->VisitAllCookies(visits.back().get());
+        if (visits.size() == 50000)
+            poster.stop();
+    });
+    poster.start(0);
+    waitFor([&] { return !poster.isActive(); }, 1000);
+    poster.stop();
+    tevtest::spinFor(2 * 200);
+    int missing = 0;
+    for (const auto &v : visits)
+        missing += !hasCookie(v->seen, "busy");
+    EXPECT_GT(visits.size(), 100u);
+    EXPECT_EQ(missing, 0) << "of " << visits.size();
+
+    // Deleted by the page for good: the visits show it gone once the store has settled.
+    run(b, "for (let i = 1; i < 10000; ++i) clearInterval(i);"
+           " document.cookie = 'busy=; path=/; expires=Thu, 01 Jan 1970 00:00:00 GMT';");
+    EXPECT_TRUE(waitFor([&] { return !hasCookie(visitAll(), "busy"); }, 3000));
+}
+
 TEST_F(EngineServices, BasicChallengeIsAnsweredLaterThroughTheCallback)
 {
     server.setHandler([](const TestHttpRequest &r) {

@@ -1,9 +1,16 @@
 #include "engine_internal.h"
 #include "include/cef_cookie.h"
 
+#include <QCoreApplication>
 #include <QDateTime>
+#include <QPointer>
 #include <QQuickWebEngineProfile>
+#include <QTimer>
 #include <QWebEngineCookieStore>
+
+#include <algorithm>
+#include <chrono>
+#include <functional>
 
 namespace tevcef {
 namespace internal {
@@ -59,6 +66,75 @@ bool matchesUrl(const QNetworkCookie &c, const QUrl &url)
     return path.startsWith(cookiePath);
 }
 
+// The store reports a cookie set again as two changes, its old copy removed and then the new one
+// added, and other work can run between the two. A visit waits until every removal of a cookie
+// the mirror held has been followed by its new copy, or until kSettleMs have passed (a deletion
+// of its own), so that it never shows a store without a cookie that was only being replaced.
+constexpr int kSettleMs = 200;
+
+struct Settling
+{
+    struct Removal
+    {
+        QNetworkCookie cookie;
+        qint64 at;
+    };
+    std::vector<Removal> removals;
+    std::vector<std::function<void()>> visits;
+    QPointer<QTimer> timer;
+};
+
+qint64 monotonicMs()
+{
+    return std::chrono::duration_cast<std::chrono::milliseconds>(
+               std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+Settling &settling()
+{
+    static Settling s;
+    return s;
+}
+
+void runSettledVisits()
+{
+    Settling &s = settling();
+    const auto visits = std::move(s.visits);
+    s.visits.clear();
+    for (const auto &visit : visits)
+        visit();
+}
+
+// Drops removals older than kSettleMs; runs the waiting visits once none is left.
+void settle()
+{
+    Settling &s = settling();
+    const qint64 now = monotonicMs();
+    s.removals.erase(
+        std::remove_if(s.removals.begin(), s.removals.end(),
+                       [now](const Settling::Removal &r) { return now - r.at >= kSettleMs; }),
+        s.removals.end());
+    if (!s.removals.empty()) {
+        if (s.timer)
+            s.timer->start(int(qMax<qint64>(1, s.removals.front().at + kSettleMs - now)));
+        return;
+    }
+    if (s.timer)
+        s.timer->stop();
+    runSettledVisits();
+}
+
+void whenSettled(std::function<void()> visit)
+{
+    Settling &s = settling();
+    if (s.removals.empty()) {
+        visit();
+        return;
+    }
+    s.visits.push_back(std::move(visit));
+}
+
 class CookieManagerImpl : public CefCookieManager
 {
 public:
@@ -67,20 +143,23 @@ public:
         if (!visitor || !EngineContext::instance().running)
             return false;
         // The visit runs later on the UI thread, over the store as it is then.
-        postToUi([visitor]() {
-            EngineContext &ctx = EngineContext::instance();
-            const std::vector<QNetworkCookie> snapshot = ctx.cookies;
-            const int total = static_cast<int>(snapshot.size());
-            for (int i = 0; i < total; ++i) {
-                bool deleteCookie = false;
-                const bool more = visitor->Visit(toCefCookie(snapshot[i]), i, total, deleteCookie);
-                if (deleteCookie)
-                    deleteOne(snapshot[i]);
-                if (!more)
-                    break;
-            }
-        });
+        postToUi([visitor]() { whenSettled([visitor]() { visit(visitor); }); });
         return true;
+    }
+
+    static void visit(const CefRefPtr<CefCookieVisitor> &visitor)
+    {
+        EngineContext &ctx = EngineContext::instance();
+        const std::vector<QNetworkCookie> snapshot = ctx.cookies;
+        const int total = static_cast<int>(snapshot.size());
+        for (int i = 0; i < total; ++i) {
+            bool deleteCookie = false;
+            const bool more = visitor->Visit(toCefCookie(snapshot[i]), i, total, deleteCookie);
+            if (deleteCookie)
+                deleteOne(snapshot[i]);
+            if (!more)
+                break;
+        }
     }
 
     bool DeleteCookies(const CefString &url, const CefString &cookie_name,
@@ -153,20 +232,59 @@ private:
 void startCookieMirror(QQuickWebEngineProfile *profile)
 {
     QWebEngineCookieStore *store = profile->cookieStore();
-    QObject::connect(store, &QWebEngineCookieStore::cookieAdded, store,
-                     [](const QNetworkCookie &cookie) {
-                         auto &list = EngineContext::instance().cookies;
-                         for (QNetworkCookie &c : list) {
-                             if (c.hasSameIdentifier(cookie)) {
-                                 c = cookie;
-                                 return;
-                             }
-                         }
-                         list.push_back(cookie);
-                     });
-    QObject::connect(store, &QWebEngineCookieStore::cookieRemoved, store,
-                     [](const QNetworkCookie &cookie) { CookieManagerImpl::forget(cookie); });
+    Settling &s = settling();
+    s.removals.clear();
+    if (!s.timer) {
+        s.timer = new QTimer(QCoreApplication::instance());
+        s.timer->setSingleShot(true);
+        QObject::connect(s.timer, &QTimer::timeout, &settle);
+    }
+    QObject::connect(
+        store, &QWebEngineCookieStore::cookieAdded, store, [](const QNetworkCookie &cookie) {
+            auto &list = EngineContext::instance().cookies;
+            auto known = std::find_if(list.begin(), list.end(), [&](const QNetworkCookie &c) {
+                return c.hasSameIdentifier(cookie);
+            });
+            if (known != list.end())
+                *known = cookie;
+            else
+                list.push_back(cookie);
+            auto &removals = settling().removals;
+            const auto replaced
+                = std::remove_if(removals.begin(), removals.end(), [&](const Settling::Removal &r) {
+                      return r.cookie.hasSameIdentifier(cookie);
+                  });
+            if (replaced != removals.end()) {
+                removals.erase(replaced, removals.end());
+                settle();
+            }
+        });
+    QObject::connect(
+        store, &QWebEngineCookieStore::cookieRemoved, store, [](const QNetworkCookie &cookie) {
+            // The layer's own deletions are gone from the mirror already.
+            const auto &list = EngineContext::instance().cookies;
+            const bool held = std::any_of(list.begin(), list.end(), [&](const QNetworkCookie &c) {
+                return c.hasSameIdentifier(cookie);
+            });
+            CookieManagerImpl::forget(cookie);
+            if (!held)
+                return;
+            Settling &s = settling();
+            s.removals.push_back({ cookie, monotonicMs() });
+            if (s.timer && !s.timer->isActive())
+                s.timer->start(kSettleMs);
+        });
     store->loadAllCookies();
+}
+
+void stopCookieMirror()
+{
+    // Waiting visits see the store as the mirror last knew it.
+    Settling &s = settling();
+    s.removals.clear();
+    if (s.timer)
+        s.timer->stop();
+    runSettledVisits();
 }
 
 } // namespace internal

@@ -583,6 +583,7 @@ void CefShutdown()
     }
     if (ctx.downloads)
         ctx.downloads->cancelAll();
+    stopCookieMirror();
     // The views go before the profile: QtWebEngine must not outlive its pages' owner.
     if (ctx.callbackDepth == 0) {
         for (const QPointer<QQuickView> &w : ctx.retiredWindows)

@@ -380,6 +380,7 @@ QWindow *findParentWindow(cef_window_handle_t id);
 QUrl fixedUpUrl(const QString &text);
 
 void startCookieMirror(QQuickWebEngineProfile *profile);
+void stopCookieMirror();
 bool isLayerScheme(const QString &scheme);
 bool mayRegisterSchemes();
 

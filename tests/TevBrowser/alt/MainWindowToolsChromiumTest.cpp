@@ -360,6 +360,7 @@ TEST_F(MainWindowTools, MaximiseButtonRecordsTheStateThatEnded)
     MainWindow &w = *window;
     tevtest::spinFor(200);
     Records::clear();
+    const qint64 clicked = QDateTime::currentSecsSinceEpoch();
     QTest::mouseClick(button("pushButton_maximize"), Qt::LeftButton);
     ASSERT_TRUE(tevtest::waitUntil([&] { return w.isMaximized(); }, 3000));
     tevtest::spinFor(300);
@@ -374,7 +375,8 @@ TEST_F(MainWindowTools, MaximiseButtonRecordsTheStateThatEnded)
         EXPECT_EQ(record[1], qMakePair(QStringLiteral("function"), QStringLiteral("windowUI")));
         EXPECT_EQ(record[2], qMakePair(QStringLiteral("status"), QStringLiteral("0")));
         EXPECT_EQ(record[3].first, QStringLiteral("duration"));
-        EXPECT_NEAR(record[4].second.toLongLong(), QDateTime::currentSecsSinceEpoch(), 5);
+        EXPECT_GE(record[4].second.toLongLong(), clicked);
+        EXPECT_LE(record[4].second.toLongLong(), QDateTime::currentSecsSinceEpoch());
     }
     EXPECT_GE(Records::value(normal[0], QStringLiteral("duration")).toLongLong(), 200);
     EXPECT_GE(Records::value(maximized[0], QStringLiteral("duration")).toLongLong(), 300);

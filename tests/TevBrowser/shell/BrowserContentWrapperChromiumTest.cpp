@@ -307,7 +307,7 @@ TEST_F(WrapperPages, SignInComesOnlyFromTheWarehouseDomainsCookies)
     ASSERT_TRUE(visitUntil(warehouseHost + "/a", [&] { return true; }));
     ASSERT_TRUE(visitUntil(intruderHost + "/a", [&] { return true; }));
     tevtest::spinFor(500);
-    EXPECT_TRUE(login.last().at(0).toBool());
+    EXPECT_TRUE(login.last().at(0).toBool()) << seen(cookies) << " / " << seen(login);
     EXPECT_EQ(userIdsPosted(warehouse, "/device/register"), QList<QByteArray>{ "owner" })
         << "at most once per 600 s";
     EXPECT_TRUE(userIdsPosted(warehouse, "/device/unRegister").isEmpty());

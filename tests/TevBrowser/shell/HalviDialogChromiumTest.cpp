@@ -178,7 +178,10 @@ TEST_F(HalviDialogTest, PagePerEnvironment)
         ASSERT_TRUE(waitUntil([&] { return c.server->requestCount("/smartSecretary") == 1; }))
             << c.env;
         EXPECT_EQ(c.server->requests("/smartSecretary").first().query.toStdString(), c.query);
-        EXPECT_EQ(production.requestCount() + preRelease.requestCount(), 1) << c.env;
+        // The other environment's server is not asked for the page (icons of the last case's
+        // page may still come in).
+        const TestHttpServer &other = c.server == &production ? preRelease : production;
+        EXPECT_EQ(other.requestCount("/smartSecretary"), 0) << c.env;
 
         // navigateToOvari loads the same page again.
         QSignalSpy loaded(pageViewOf(&dialog), SIGNAL(loadEnd(int)));

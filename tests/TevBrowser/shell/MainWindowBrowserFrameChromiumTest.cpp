@@ -476,8 +476,10 @@ TEST_F(MainWindowBrowserFrame, WindowStateTableWithItsUsageRecords)
 // clock.
 TEST_F(MainWindowBrowserFrame, RecordsCarryTheDurationOfTheStateThatEnded)
 {
-    const qint64 built = QDateTime::currentMSecsSinceEpoch();
+    // The normal state begins somewhere in the construction.
+    const qint64 building = QDateTime::currentMSecsSinceEpoch();
     MainWindowBrowser window;
+    const qint64 built = QDateTime::currentMSecsSinceEpoch();
     showWindow(window);
     QThread::msleep(300);
     takePosts();
@@ -488,8 +490,8 @@ TEST_F(MainWindowBrowserFrame, RecordsCarryTheDurationOfTheStateThatEnded)
     QList<StateRecord> records = stateRecords();
     ASSERT_EQ(records.size(), 1);
     EXPECT_EQ(records[0].action, QStringLiteral("windowNormal"));
-    EXPECT_GE(records[0].duration, before - built - 5);
-    EXPECT_LE(records[0].duration, after - built + 5);
+    EXPECT_GE(records[0].duration, before - built);
+    EXPECT_LE(records[0].duration, after - building);
     EXPECT_GE(records[0].duration, 300);
     const qint64 seconds = QDateTime::currentSecsSinceEpoch();
     EXPECT_LE(qAbs(records[0].timestamp - seconds), 1);
@@ -501,7 +503,7 @@ TEST_F(MainWindowBrowserFrame, RecordsCarryTheDurationOfTheStateThatEnded)
     EXPECT_EQ(records[0].own, expectedKeys);
 
     // In full screen for about 200 ms, with an Escape/F11 round trip in between.
-    const qint64 wentFull = after;
+    const qint64 wentFull = before;
     QThread::msleep(100);
     keyRelease(window, Qt::Key_Escape);
     ASSERT_EQ(stateOf(window), State::Normal);
@@ -509,15 +511,16 @@ TEST_F(MainWindowBrowserFrame, RecordsCarryTheDurationOfTheStateThatEnded)
     ASSERT_EQ(stateOf(window), State::FullScreen);
     QThread::msleep(100);
     EXPECT_TRUE(stateRecords().isEmpty());
+    before = QDateTime::currentMSecsSinceEpoch();
     QTest::mouseClick(Form(window).button("pushButton_maximize"), Qt::LeftButton);
     after = QDateTime::currentMSecsSinceEpoch();
     records = stateRecords();
     ASSERT_EQ(records.size(), 1);
     EXPECT_EQ(records[0].action, QStringLiteral("windowMaximized"));
     EXPECT_GE(records[0].duration, 200);
-    EXPECT_LE(records[0].duration, after - wentFull + 5);
+    EXPECT_LE(records[0].duration, after - wentFull);
     EXPECT_EQ(records[0].own.value(1), qMakePair(QStringLiteral("function"), QStringLiteral("windowUI")));
-    const qint64 wentNormal = after;
+    const qint64 wentNormal = before;
 
     QThread::msleep(150);
     QTest::mouseDClick(Form(window).get("leftContainer"), Qt::LeftButton, Qt::NoModifier, QPoint(45, 5));
@@ -526,7 +529,7 @@ TEST_F(MainWindowBrowserFrame, RecordsCarryTheDurationOfTheStateThatEnded)
     ASSERT_EQ(records.size(), 1);
     EXPECT_EQ(records[0].action, QStringLiteral("windowNormal"));
     EXPECT_GE(records[0].duration, 150);
-    EXPECT_LE(records[0].duration, after - wentNormal + 5);
+    EXPECT_LE(records[0].duration, after - wentNormal);
 }
 
 TEST_F(MainWindowBrowserFrame, DragMovesTheWindowOnlyWhenNormal)

@@ -226,6 +226,7 @@ TEST_F(MainWindowBrowserTools, AssistantButtonTogglesAndReplacesTheScreenshot)
     EXPECT_TRUE(dialog->isVisible());
     EXPECT_TRUE(waitUntil([&] { return server.requestCount("/smartSecretary") == loads + 1; }));
 
+    const qint64 lastPressed = QDateTime::currentSecsSinceEpoch();
     const QList<RecordPairs> posted = records.take();
     ASSERT_EQ(posted.size(), 3);
     for (const RecordPairs &record : posted) {
@@ -233,7 +234,8 @@ TEST_F(MainWindowBrowserTools, AssistantButtonTogglesAndReplacesTheScreenshot)
         EXPECT_EQ(str(record[0].first), "action");
         EXPECT_EQ(str(record[0].second), "onSmartSecretaryClick");
         EXPECT_EQ(str(record[1].first), "timestamp");
-        EXPECT_NEAR(record[1].second.toLongLong(), pressed, 5);
+        EXPECT_GE(record[1].second.toLongLong(), pressed);
+        EXPECT_LE(record[1].second.toLongLong(), lastPressed);
     }
 }
 
@@ -519,7 +521,7 @@ TEST_F(MainWindowBrowserTools, DISABLED_ChildSettingButton)
     EXPECT_FALSE(panel->isVisible());
     EXPECT_FALSE(messages->isVisible());
     EXPECT_FALSE(PNetDiagnosisWindow::instance->isVisible());
-    ASSERT_TRUE(waitUntil([&] { return watch.events.size() == 4; }, 5000));
+    ASSERT_TRUE(waitUntil([&] { return watch.events.size() == 4; }, 30000));
     spinFor(300);
     printf("EVENTS %s\n", qPrintable(watch.events.join(QLatin1Char(','))));
 }

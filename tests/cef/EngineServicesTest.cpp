@@ -68,6 +68,17 @@ std::vector<CookieCollector::Seen> visitAll(bool *onUiThread = nullptr)
     return visitor->seen;
 }
 
+// Deletes every cookie and waits for the count; -1 when the deletion was refused or never ended.
+int deleteAllCookies()
+{
+    CefRefPtr<CefCookieManager> manager = CefCookieManager::GetGlobalManager(nullptr);
+    CefRefPtr<DeleteCounter> counter = new DeleteCounter;
+    if (!manager || !manager->DeleteCookies("", "", counter.get()))
+        return -1;
+    waitFor([&] { return counter->deleted >= 0; });
+    return counter->deleted;
+}
+
 bool hasCookie(const std::vector<CookieCollector::Seen> &seen, const QString &name)
 {
     for (const auto &s : seen) {
@@ -83,11 +94,7 @@ class EngineServices : public EngineFixture
 
 TEST_F(EngineServices, CookiesArVisitedOverTheWholeStoreAndDeleted)
 {
-    CefRefPtr<CefCookieManager> manager = CefCookieManager::GetGlobalManager(nullptr);
-    ASSERT_TRUE(manager);
-    CefRefPtr<DeleteCounter> cleared = new DeleteCounter;
-    ASSERT_TRUE(manager->DeleteCookies("", "", cleared.get()));
-    ASSERT_TRUE(waitFor([&] { return cleared->deleted >= 0; }));
+    ASSERT_GE(deleteAllCookies(), 0);
 
     TestHttpReply page = TestHttpReply::html(
         "<html><body><script>document.cookie = 'fromScript=2; path=/';</script></body></html>");
@@ -112,10 +119,7 @@ TEST_F(EngineServices, CookiesArVisitedOverTheWholeStoreAndDeleted)
         EXPECT_EQ(seen[i].value, seen[i].name == "fromHeader" ? "1" : "2");
     }
 
-    CefRefPtr<DeleteCounter> deleted = new DeleteCounter;
-    ASSERT_TRUE(manager->DeleteCookies("", "", deleted.get()));
-    ASSERT_TRUE(waitFor([&] { return deleted->deleted >= 0; }));
-    EXPECT_EQ(deleted->deleted, 2);
+    EXPECT_EQ(deleteAllCookies(), 2);
     EXPECT_TRUE(visitAll().empty());
     EXPECT_EQ(evaluate(b, "document.cookie || 'none'"), QStringLiteral("none"));
 }
@@ -124,11 +128,7 @@ TEST_F(EngineServices, CookiesArVisitedOverTheWholeStoreAndDeleted)
 // deletion of everything cookie by cookie, later: the visit shows the store as it is.
 TEST_F(EngineServices, CookiesSetAgainOrAfterAClearStayVisible)
 {
-    CefRefPtr<CefCookieManager> manager = CefCookieManager::GetGlobalManager(nullptr);
-    ASSERT_TRUE(manager);
-    CefRefPtr<DeleteCounter> cleared = new DeleteCounter;
-    ASSERT_TRUE(manager->DeleteCookies("", "", cleared.get()));
-    ASSERT_TRUE(waitFor([&] { return cleared->deleted >= 0; }));
+    ASSERT_GE(deleteAllCookies(), 0);
 
     auto setting = [](const QByteArray &cookie) {
         TestHttpReply page = TestHttpReply::html("<html><body>set</body></html>");
@@ -163,10 +163,7 @@ TEST_F(EngineServices, CookiesSetAgainOrAfterAClearStayVisible)
     }
 
     // Cleared, then set again at once: the clear's late reports leave the new cookie.
-    CefRefPtr<DeleteCounter> again = new DeleteCounter;
-    ASSERT_TRUE(manager->DeleteCookies("", "", again.get()));
-    ASSERT_TRUE(waitFor([&] { return again->deleted >= 0; }));
-    EXPECT_EQ(again->deleted, 1);
+    EXPECT_EQ(deleteAllCookies(), 1);
     CefRefPtr<CefBrowser> b = loaded("/new");
     ASSERT_TRUE(b);
     ASSERT_EQ(evaluate(b, "document.cookie"), QStringLiteral("kept=2"));

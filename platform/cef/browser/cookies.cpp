@@ -68,8 +68,9 @@ bool matchesUrl(const QNetworkCookie &c, const QUrl &url)
 
 // The store reports a cookie set again as two changes, its old copy removed and then the new one
 // added, and other work can run between the two. A visit waits until every removal of a cookie
-// the mirror held has been followed by its new copy, or until kSettleMs have passed (a deletion
-// of its own), so that it never shows a store without a cookie that was only being replaced.
+// the mirror held has been followed by its new copy, so that it never shows a store without a
+// cookie that was only being replaced. A removal not followed within kSettleMs was a deletion,
+// and no visit waits longer than kSettleMs.
 constexpr int kSettleMs = 200;
 
 struct Settling
@@ -79,8 +80,13 @@ struct Settling
         QNetworkCookie cookie;
         qint64 at;
     };
+    struct Visit
+    {
+        std::function<void()> run;
+        qint64 at;
+    };
     std::vector<Removal> removals;
-    std::vector<std::function<void()>> visits;
+    std::vector<Visit> visits;
     QPointer<QTimer> timer;
 };
 
@@ -97,16 +103,17 @@ Settling &settling()
     return s;
 }
 
-void runSettledVisits()
+void runWaitingVisits()
 {
     Settling &s = settling();
     const auto visits = std::move(s.visits);
     s.visits.clear();
     for (const auto &visit : visits)
-        visit();
+        visit.run();
 }
 
-// Drops removals older than kSettleMs; runs the waiting visits once none is left.
+// Drops the removals that turned out to be deletions and runs the waiting visits once none is
+// left or the first of them has waited long enough; otherwise looks again when one of them is due.
 void settle()
 {
     Settling &s = settling();
@@ -115,14 +122,18 @@ void settle()
         std::remove_if(s.removals.begin(), s.removals.end(),
                        [now](const Settling::Removal &r) { return now - r.at >= kSettleMs; }),
         s.removals.end());
-    if (!s.removals.empty()) {
-        if (s.timer)
-            s.timer->start(int(qMax<qint64>(1, s.removals.front().at + kSettleMs - now)));
+    if (s.removals.empty() || (!s.visits.empty() && now - s.visits.front().at >= kSettleMs))
+        runWaitingVisits();
+    if (!s.timer)
+        return;
+    if (s.removals.empty() && s.visits.empty()) {
+        s.timer->stop();
         return;
     }
-    if (s.timer)
-        s.timer->stop();
-    runSettledVisits();
+    qint64 first = s.removals.empty() ? s.visits.front().at : s.removals.front().at;
+    if (!s.visits.empty())
+        first = qMin(first, s.visits.front().at);
+    s.timer->start(int(qMax<qint64>(1, first + kSettleMs - now)));
 }
 
 void whenSettled(std::function<void()> visit)
@@ -132,7 +143,7 @@ void whenSettled(std::function<void()> visit)
         visit();
         return;
     }
-    s.visits.push_back(std::move(visit));
+    s.visits.push_back({ std::move(visit), monotonicMs() });
 }
 
 class CookieManagerImpl : public CefCookieManager
@@ -284,7 +295,7 @@ void stopCookieMirror()
     s.removals.clear();
     if (s.timer)
         s.timer->stop();
-    runSettledVisits();
+    runWaitingVisits();
 }
 
 } // namespace internal

@@ -119,15 +119,17 @@ TEST_F(MainWindowTools, StatusLightsFollowTheCodeTables)
         EXPECT_EQ(Access::abnormal(w, row.device), row.abnormal);
         QWidget *tip = Access::tip(w, row.device);
         ASSERT_NE(tip, nullptr);
-        if (row.abnormal)
+        if (row.abnormal) {
             EXPECT_EQ(tipText(tip),
                       PDeviceStatusTable::detailText(row.device, row.status,
                                                      QString::fromLatin1(row.description),
                                                      "MainWindow"));
+        }
         EXPECT_EQ(tip->isVisible(), row.tipShown);
         EXPECT_EQ(Access::hideTimer(w)->isActive(), row.tipShown);
-        if (row.tipShown)
+        if (row.tipShown) {
             EXPECT_EQ(tip->pos(), under("widget_BrowserOpContainer", "widget_ToolList", row.button, 190));
+        }
     }
     // The first printer message opened the print-result list, once.
     EXPECT_EQ(functionTabs(), 1);

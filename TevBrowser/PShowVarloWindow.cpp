@@ -8,6 +8,7 @@ void showVarloWindow()
 {
     QString failure;
     if (!PSessionBus::sendShowWindow(PInstallSites::companionAppId(), &failure)
-        && !failure.isEmpty())
+        && !failure.isEmpty()) {
         QLOG_ERROR() << "Show Window not sent: " << failure;
+    }
 }

@@ -127,11 +127,13 @@ qint64 PBrowserProgram::tearDown(QWidget *mainWindow)
         delete w.data();
     CefShutdown();
     QLOG_TRACE() << "engine shut down after " << clock.elapsed() << " ms";
-    if (!PKruLogger::deinit(kProducerBoundMs))
+    if (!PKruLogger::deinit(kProducerBoundMs)) {
         QLOG_ERROR() << "usage records not all sent within " << kProducerBoundMs << " ms";
+    }
     const int left = qMax(0, kTeardownBoundMs - static_cast<int>(clock.elapsed()));
-    if (!PVarloCloudRegister::instance()->shutdown(left))
+    if (!PVarloCloudRegister::instance()->shutdown(left)) {
         QLOG_ERROR() << "device registration still running at quit";
+    }
     PDeviceProperties::waitForLookup(qMax(0, kTeardownBoundMs - static_cast<int>(clock.elapsed())));
     return clock.elapsed();
 }

@@ -72,9 +72,11 @@ TEST_F(MainWindowEvents, PageTabsFollowTheirPagesTheHomeTabDoesNot)
     // A page's title is shown as text, never as markup.
     emit view->titleChanged(QStringLiteral("<b>bold</b>"));
     EXPECT_EQ(page->text(), QStringLiteral("<b>bold</b>"));
-    for (QLabel *label : page->findChildren<QLabel *>())
-        if (label->text() == QLatin1String("<b>bold</b>"))
+    for (QLabel *label : page->findChildren<QLabel *>()) {
+        if (label->text() == QLatin1String("<b>bold</b>")) {
             EXPECT_EQ(label->textFormat(), Qt::PlainText);
+        }
+    }
 }
 
 TEST_F(MainWindowEvents, PopupsOpenActivePageTabs)

@@ -53,8 +53,9 @@ TEST_F(BrowserContentWrapperTest, WritesTheWebFolderWithTheOfflinePage)
         const QString resource = QStringLiteral(":/newImage/resources/") + image.first;
         const QString copy = webFolder() + QLatin1Char('/') + image.second;
         ASSERT_EQ(QFile::exists(copy), QFile::exists(resource)) << image.first.toStdString();
-        if (QFile::exists(resource))
+        if (QFile::exists(resource)) {
             EXPECT_EQ(readFile(copy), readFile(resource));
+        }
     }
 
     const QByteArray page = readFile(wrapper.offlinePagePath());

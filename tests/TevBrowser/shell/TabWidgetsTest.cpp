@@ -243,8 +243,9 @@ TEST(PBrowserTabItemX, SelectionLooksAndCloseButton)
         tab.setSelected(true);
         EXPECT_TRUE(tab.isSelected());
         EXPECT_EQ(tab.styleSheet(), kSelected);
-        if (type == PBrowserTabItemX::PageTab)
+        if (type == PBrowserTabItemX::PageTab) {
             EXPECT_TRUE(closeButton(tab)->isVisibleTo(&tab));
+        }
         // The selected tab keeps its look under the pointer.
         sendEnter(tab);
         EXPECT_EQ(tab.styleSheet(), kSelected);
@@ -253,8 +254,9 @@ TEST(PBrowserTabItemX, SelectionLooksAndCloseButton)
 
         tab.setSelected(false);
         EXPECT_EQ(tab.styleSheet(), kUnselected);
-        if (type == PBrowserTabItemX::PageTab)
+        if (type == PBrowserTabItemX::PageTab) {
             EXPECT_FALSE(closeButton(tab)->isVisibleTo(&tab));
+        }
         sendEnter(tab);
         EXPECT_EQ(tab.styleSheet(), kHover);
         sendLeave(tab);

@@ -73,7 +73,7 @@ void shot(QWidget *window, const QString &name)
 
 TEST(PBreathLightTip, SixPassiveToolWindowsWithTheirTexts)
 {
-    for (const QString locale : { QString(), QStringLiteral("zh_CN"), QStringLiteral("ru_RU") }) {
+    for (const QString &locale : { QString(), QStringLiteral("zh_CN"), QStringLiteral("ru_RU") }) {
         breathlighttest::ScopedTranslation translation(locale);
         ASSERT_TRUE(translation.loaded());
         for (const TipKind &k : kinds()) {

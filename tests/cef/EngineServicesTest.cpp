@@ -125,7 +125,7 @@ TEST_F(EngineServices, CookiesArVisitedOverTheWholeStoreAndDeleted)
 }
 
 // The store reports a cookie set again as its old copy removed and the new one added, and a
-// deletion of everything cookie by cookie, later: the visit shows the store as it is.
+// deletion of everything later, cookie by cookie: the visit shows the store as it is.
 TEST_F(EngineServices, CookiesSetAgainOrAfterAClearStayVisible)
 {
     ASSERT_GE(deleteAllCookies(), 0);
@@ -176,7 +176,7 @@ TEST_F(EngineServices, CookiesSetAgainOrAfterAClearStayVisible)
 TEST_F(EngineServices, ACookieBeingReplacedIsNeverMissingFromAVisit)
 {
     server.setReply("/busy", TestHttpReply::html(
-                                 "<html><body><script>let n = 0; setInterval(() => {"
+                                 "<html><body><script>let n = 0; const timer = setInterval(() => {"
                                  " document.cookie = 'busy=' + (++n) + '; path=/'; }, 1);"
                                  "</script></body></html>"));
     CefRefPtr<CefBrowser> b = loaded("/busy");
@@ -185,6 +185,7 @@ TEST_F(EngineServices, ACookieBeingReplacedIsNeverMissingFromAVisit)
     // Visits posted back to back (up to a second), each running between whatever else the UI
     // thread does.
     CefRefPtr<CefCookieManager> manager = CefCookieManager::GetGlobalManager(nullptr);
+    ASSERT_TRUE(manager);
     std::vector<CefRefPtr<CookieCollector>> visits;
     QTimer poster;
     QObject::connect(&poster, &QTimer::timeout, [&] {
@@ -196,7 +197,7 @@ TEST_F(EngineServices, ACookieBeingReplacedIsNeverMissingFromAVisit)
     poster.start(0);
     waitFor([&] { return !poster.isActive(); }, 1000);
     poster.stop();
-    tevtest::spinFor(2 * 200);
+    tevtest::spinFor(500); // longer than any visit waits
     int missing = 0;
     for (const auto &v : visits)
         missing += !hasCookie(v->seen, "busy");
@@ -204,7 +205,7 @@ TEST_F(EngineServices, ACookieBeingReplacedIsNeverMissingFromAVisit)
     EXPECT_EQ(missing, 0) << "of " << visits.size();
 
     // Deleted by the page for good: the visits show it gone once the store has settled.
-    run(b, "for (let i = 1; i < 10000; ++i) clearInterval(i);"
+    run(b, "clearInterval(timer);"
            " document.cookie = 'busy=; path=/; expires=Thu, 01 Jan 1970 00:00:00 GMT';");
     EXPECT_TRUE(waitFor([&] { return !hasCookie(visitAll(), "busy"); }, 3000));
 }

@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <chrono>
 #include <functional>
+#include <limits>
 
 namespace tevcef {
 namespace internal {
@@ -130,7 +131,10 @@ void settle()
         s.timer->stop();
         return;
     }
-    qint64 first = s.removals.empty() ? s.visits.front().at : s.removals.front().at;
+    // Both lists are in arrival order: their first entries are the next ones due.
+    qint64 first = std::numeric_limits<qint64>::max();
+    if (!s.removals.empty())
+        first = s.removals.front().at;
     if (!s.visits.empty())
         first = qMin(first, s.visits.front().at);
     s.timer->start(int(qMax<qint64>(1, first + kSettleMs - now)));
@@ -270,21 +274,19 @@ void startCookieMirror(QQuickWebEngineProfile *profile)
                 settle();
             }
         });
-    QObject::connect(
-        store, &QWebEngineCookieStore::cookieRemoved, store, [](const QNetworkCookie &cookie) {
-            // The layer's own deletions are gone from the mirror already.
-            const auto &list = EngineContext::instance().cookies;
-            const bool held = std::any_of(list.begin(), list.end(), [&](const QNetworkCookie &c) {
-                return c.hasSameIdentifier(cookie);
-            });
-            CookieManagerImpl::forget(cookie);
-            if (!held)
-                return;
-            Settling &s = settling();
-            s.removals.push_back({ cookie, monotonicMs() });
-            if (s.timer && !s.timer->isActive())
-                s.timer->start(kSettleMs);
-        });
+    QObject::connect(store, &QWebEngineCookieStore::cookieRemoved, store,
+                     [](const QNetworkCookie &cookie) {
+                         // The layer's own deletions are gone from the mirror already.
+                         const auto &list = EngineContext::instance().cookies;
+                         const size_t held = list.size();
+                         CookieManagerImpl::forget(cookie);
+                         if (list.size() == held)
+                             return;
+                         Settling &s = settling();
+                         s.removals.push_back({ cookie, monotonicMs() });
+                         if (s.timer && !s.timer->isActive())
+                             s.timer->start(kSettleMs);
+                     });
     store->loadAllCookies();
 }
 

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs what the build needs on Debian 12 (apt-get, through sudo when not root) and builds the
 # tree into build/ (RelWithDebInfo) and build-asan/ (AddressSanitizer + UndefinedBehaviorSanitizer).
+# With the argument "plain" only build/ is built.
 set -euo pipefail
 cd "$(dirname "$0")"
 
@@ -39,6 +40,10 @@ jobs=$(nproc)
 echo "== build (RelWithDebInfo)"
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 cmake --build build -j "$jobs"
+
+if [ "${1:-}" = plain ]; then
+  exit 0
+fi
 
 echo "== build-asan (AddressSanitizer + UndefinedBehaviorSanitizer)"
 cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DTEV_SANITIZE=ON \

@@ -45,6 +45,8 @@ BreathlightDetailBox::BreathlightDetailBox(BreathlightRole role, QWidget *parent
     installEventFilter(this);
     connect(ui->pushButton_errIcon, SIGNAL(clicked(bool)), this, SLOT(onAskQuestion()));
     connect(ui->pushButton_errTitle, SIGNAL(clicked(bool)), this, SLOT(onAskQuestion()));
+    // Polished now: a bubble set before the first show was otherwise painted with the form's one.
+    ensurePolished();
 }
 
 BreathlightDetailBox::~BreathlightDetailBox()

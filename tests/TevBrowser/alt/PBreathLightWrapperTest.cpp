@@ -20,6 +20,8 @@
 #include "ScopedEnv.h"
 
 #include <QApplication>
+#include <QColor>
+#include <QImage>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QMouseEvent>
@@ -30,6 +32,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <memory>
 
 using PDeviceStatusTable::Device;
@@ -511,6 +514,60 @@ TEST(BreathLightWrapperAlone, WithoutAnOwnerOrItsFormNothingChanges)
     EXPECT_EQ(owner.hideAllCalls, 0);
     owner.controller->onHideBreathLightWin();
     EXPECT_EQ(owner.hideLightCalls, 0);
+    deleteWindows(owner.controller);
+}
+
+// Mean colour of an image over its opaque pixels.
+QColor meanColour(const QImage &source)
+{
+    const QImage image = source.convertToFormat(QImage::Format_ARGB32);
+    double r = 0, g = 0, b = 0, n = 0;
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            const QRgb p = image.pixel(x, y);
+            const double a = qAlpha(p) / 255.0;
+            r += qRed(p) * a;
+            g += qGreen(p) * a;
+            b += qBlue(p) * a;
+            n += a;
+        }
+    }
+    return n > 0 ? QColor(int(r / n), int(g / n), int(b / n)) : QColor();
+}
+
+int colourDistance(const QColor &a, const QColor &b)
+{
+    return std::abs(a.red() - b.red()) + std::abs(a.green() - b.green())
+        + std::abs(a.blue() - b.blue());
+}
+
+// Which of the two icons the button paints, by the nearer mean colour.
+const char *paintedIcon(QPushButton *button, const char *first, const char *second)
+{
+    const QColor painted = meanColour(button->grab().toImage());
+    auto icon = [](const char *name) {
+        return meanColour(QImage(QStringLiteral(":/newImage/resources/%1").arg(QLatin1String(name))));
+    };
+    return colourDistance(painted, icon(first)) <= colourDistance(painted, icon(second)) ? first
+                                                                                         : second;
+}
+
+TEST(BreathLightWrapperAlone, AnIconSetBeforeTheWindowsFirstShowIsPainted)
+{
+    // The window's form gives the button its first icon; a status arrives before the first show.
+    FakeOwner owner;
+    owner.video->setStyleSheet(styleOf("icon_sxj_blue.png"));
+    owner.controller->init();
+    owner.controller->parseStatusMessageDetail(message(5, -4));
+    ASSERT_EQ(owner.video->styleSheet(), styleOf("icon_sxj_red.png"));
+    owner.controller->hideFloatWindow();
+    owner.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&owner));
+    EXPECT_STREQ(paintedIcon(owner.video, "icon_sxj_red.png", "icon_sxj_blue.png"),
+                 "icon_sxj_red.png");
+    owner.controller->parseStatusMessageDetail(message(5, 0));
+    EXPECT_STREQ(paintedIcon(owner.video, "icon_sxj_red.png", "icon_sxj_blue.png"),
+                 "icon_sxj_blue.png");
     deleteWindows(owner.controller);
 }
 

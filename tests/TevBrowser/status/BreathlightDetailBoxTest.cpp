@@ -1,6 +1,7 @@
 #include "BreathlightDetailBox.h"
 
 #include <QApplication>
+#include <QImage>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
@@ -8,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <memory>
 
 namespace {
@@ -86,6 +89,55 @@ TEST(BreathlightDetailBoxTest, ArrowSide)
     box.setArrowDirection(false);
     EXPECT_EQ(widgetMainStyle(box),
               "border-image: url(:/browser/resources/sketch/header/breathlight_error_detail_rotate.png);");
+}
+
+// Pixels whose opacity differs between the painted bubble and one of the two drawings, in the
+// strips along the left and right edges where the arrows are and no child widget paints.
+int pixelsUnlike(const QImage &painted, const char *drawing)
+{
+    const QImage image = QImage(QString::fromLatin1(drawing)).convertToFormat(QImage::Format_ARGB32);
+    if (image.width() > painted.width())
+        return -1;
+    const int strip = 16;
+    int unlike = 0;
+    for (int y = 0; y < std::min(image.height(), painted.height()); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            if (x >= strip && x < image.width() - strip)
+                continue;
+            unlike += std::abs(qAlpha(image.pixel(x, y)) - qAlpha(painted.pixel(x, y))) > 64;
+        }
+    }
+    return unlike;
+}
+
+TEST(BreathlightDetailBoxTest, ArrowSideIsPainted)
+{
+    const char left[] = ":/browser/resources/sketch/header/breathlight_error_detail.png";
+    const char right[] = ":/browser/resources/sketch/header/breathlight_error_detail_rotate.png";
+    // Set before the first show, while shown, and back: the painted bubble follows every call.
+    BreathlightDetailBox box(BreathlightVideo, nullptr);
+    box.setAbnormal(true);
+    int step = 0;
+    for (bool arrowOnLeft : {true, false, true, true, false}) {
+        box.setArrowDirection(arrowOnLeft);
+        if (step++ % 2 == 0) {
+            box.show();
+            ASSERT_TRUE(QTest::qWaitForWindowExposed(&box));
+        }
+        // The window is translucent: what its bubble does not cover stays transparent.
+        const QImage painted = box.grab().toImage().convertToFormat(QImage::Format_ARGB32);
+        const int unlikeLeft = pixelsUnlike(painted, left);
+        const int unlikeRight = pixelsUnlike(painted, right);
+        ASSERT_GE(unlikeLeft, 0);
+        ASSERT_GE(unlikeRight, 0);
+        // The drawings differ in a few thousand pixels along their edges and arrows.
+        EXPECT_LT(arrowOnLeft ? unlikeLeft : unlikeRight, 50)
+            << "step " << step << ", arrow on the left " << arrowOnLeft;
+        EXPECT_GT(arrowOnLeft ? unlikeRight : unlikeLeft, 500)
+            << "step " << step << ", arrow on the left " << arrowOnLeft;
+        if (step % 2 == 0)
+            box.hide();
+    }
 }
 
 TEST(BreathlightDetailBoxTest, DetailIsPlainText)

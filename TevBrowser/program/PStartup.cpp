@@ -123,7 +123,7 @@ bool keepLocaleCodec()
 {
     const QTextCodec *codec = QTextCodec::codecForLocale();
     const bool utf8 = codec && codec->mibEnum() == 106;
-    QLOG_ERROR() << "locale codec kept: " << (codec ? codec->name() : QByteArray("none"));
+    QLOG_TRACE() << "locale codec kept: " << (codec ? codec->name() : QByteArray("none"));
     return utf8;
 }
 

@@ -84,9 +84,9 @@ void PKruLogger::deinit()
     log_producer_deinit();
 }
 
-bool PKruLogger::deinit(int timeoutMs)
+int PKruLogger::deinit(int timeoutMs)
 {
-    return log_producer_deinit_within(timeoutMs) == 1;
+    return log_producer_deinit_within(timeoutMs);
 }
 
 QString PKruLogger::processName(const QString &programPath)

@@ -20,9 +20,10 @@ public:
     // Starts the log producer; call once at start-up.
     static void init();
     static void deinit();
-    // deinit() within about timeoutMs: records still waiting then are dropped and a transfer
-    // still running is aborted. True when everything ended before that.
-    static bool deinit(int timeoutMs);
+    // deinit() within about timeoutMs: records are sent and retried until then; those still
+    // unsent are dropped and a transfer still running is aborted. The number of batches of
+    // records given up, 0 when everything was sent.
+    static int deinit(int timeoutMs);
     // Logs whether the system locale's country is China.
     static void logRegion();
 

@@ -9,6 +9,9 @@
 
 std::atomic<log_producer *> producer{ nullptr };
 
+// Buffers the producer gave up at its destroy, as its callbacks report them.
+static std::atomic<int32_t> given_up{ 0 };
+
 // A setting found nowhere stays absent in the configuration, so the validity test refuses it.
 static QByteArray setting(const char *key)
 {
@@ -59,6 +62,8 @@ int on_log_send_done(const char *config_name, log_producer_result result, size_t
                      size_t compressed_bytes, const char *req_id, const char *error_message,
                      int32_t idle, void *user_param)
 {
+    if (result == LOG_PRODUCER_SEND_EXIT_BUFFERED)
+        given_up.fetch_add(1);
     int printed;
     if (result == LOG_PRODUCER_OK)
         printed = printf("send success, config : %s, result : %d, log bytes : %d, compressed bytes "
@@ -87,12 +92,12 @@ void log_producer_deinit(void)
 int32_t log_producer_deinit_within(int32_t timeout_ms)
 {
     // The teardown's last steps (joining the threads) need a little time after the deadline.
-    const int64_t start = log_steady_ms();
-    const int64_t deadline = start + (timeout_ms > 400 ? timeout_ms - 300 : timeout_ms);
+    const int64_t deadline = log_steady_ms() + (timeout_ms > 400 ? timeout_ms - 300 : timeout_ms);
+    given_up.store(0);
     log_set_transfer_deadline(deadline);
     log_producer_deinit();
     log_set_transfer_deadline(0);
-    return log_steady_ms() - start <= timeout_ms && log_steady_ms() < deadline ? 1 : 0;
+    return given_up.load();
 }
 
 // The running producer's client; nullptr with the post's result (-1 no producer, -2 no client).

@@ -18,8 +18,9 @@ extern std::atomic<log_producer *> producer;
 // (a setting missing) and no producer is made.
 int32_t log_producer_init(void);
 void log_producer_deinit(void);
-// The same within about timeout_ms: waiting records are flushed until then, and a transfer
-// still running then is aborted. 1 when the teardown ended before the deadline.
+// The same within about timeout_ms: until then every buffer is sent and retried as while
+// running; a transfer still running then is aborted. The number of buffers (batches of records)
+// given up unsent, 0 when everything was sent.
 int32_t log_producer_deinit_within(int32_t timeout_ms);
 
 // Prints one line about a send attempt to standard output; returns what the print returns.

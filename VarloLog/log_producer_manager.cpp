@@ -77,7 +77,9 @@ void destroy_log_producer_send_param(log_producer_send_param *param)
 static void _push_closed_group(log_producer_manager *manager, log_group *group, bool take_lock)
 {
     const uint64_t estimated = group->estimated_size;
+    manager->pending_buffers.fetch_add(1);
     if (log_queue_push(manager->loggroup_queue, group) != 0) {
+        manager->pending_buffers.fetch_sub(1);
         vex_error_log(
             "try push loggroup to flusher failed, force drop this log group, error code : %d", -1);
         log_group_destroy(group);
@@ -130,6 +132,7 @@ static void _serialize_group(log_producer_manager *manager, log_group *group)
         : serialize_to_proto_buf_with_malloc_no_lz4(group);
     if (buf == nullptr) {
         vex_error_log("serialize loggroup to proto buf with lz4 failed");
+        manager->pending_buffers.fetch_sub(1);
         return;
     }
     CS_ENTER(manager->lock);
@@ -291,13 +294,15 @@ void destroy_log_producer_manager(log_producer_manager *manager)
         = (config->destroy_flusher_wait_sec < 1 ? 100 : 100ll * config->destroy_flusher_wait_sec)
         + (config->destroy_sender_wait_sec < 1 ? 100 : 100ll * config->destroy_sender_wait_sec);
     log_sleep_us(10 * 1000);
+    // With a shutdown deadline, buffers inside a send count too: their attempts and retries go
+    // on as while running until the deadline, and the deadline alone bounds the wait.
     const int64_t deadline = log_transfer_deadline();
-    while (steps > 0 && _has_waiting_buffers(manager)
-           && (deadline == 0 || log_steady_ms() < deadline)) {
+    const auto left = [&] {
+        return deadline != 0 ? manager->pending_buffers.load() > 0 : _has_waiting_buffers(manager);
+    };
+    while (left() && (deadline != 0 ? log_steady_ms() < deadline : steps-- > 0))
         log_sleep_us(10 * 1000);
-        --steps;
-    }
-    if (_has_waiting_buffers(manager))
+    if (left())
         vex_error_log("try flush out producer loggroup error, force exit, now loggroup %d",
                       log_queue_size(manager->loggroup_queue));
     else
@@ -382,6 +387,7 @@ log_producer_result log_producer_manager_send_raw_buffer(log_producer_manager *p
     CS_ENTER(producer_manager->lock);
     producer_manager->total_buffer_size.fetch_add(static_cast<uint32_t>(compressed_bytes));
     CS_LEAVE(producer_manager->lock);
+    producer_manager->pending_buffers.fetch_add(1);
     log_producer_send_param *param = create_log_producer_send_param(
         producer_manager->config, producer_manager, buf, static_cast<uint32_t>(log_now_sec()));
     return log_producer_send_data(param);

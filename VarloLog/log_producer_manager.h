@@ -42,6 +42,9 @@ struct log_producer_manager
     std::atomic<uint64_t> ring_read;
     std::atomic<uint64_t> ring_write;
     std::atomic<int64_t> busy_senders;
+    // Closed groups and serialised buffers not yet finished: queued, in the ring, in the sender
+    // queue or inside a send, its retries included.
+    std::atomic<int64_t> pending_buffers;
 };
 
 struct log_producer_send_param

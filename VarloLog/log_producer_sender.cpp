@@ -251,6 +251,7 @@ void *log_producer_send_fun(void *param)
     }
 
     destroy_log_producer_send_param(send_param);
+    manager->pending_buffers.fetch_sub(1);
     return nullptr;
 }
 

@@ -127,8 +127,9 @@ qint64 PBrowserProgram::tearDown(QWidget *mainWindow)
         delete w.data();
     CefShutdown();
     QLOG_TRACE() << "engine shut down after " << clock.elapsed() << " ms";
-    if (!PKruLogger::deinit(kProducerBoundMs)) {
-        QLOG_ERROR() << "usage records not all sent within " << kProducerBoundMs << " ms";
+    if (const int unsent = PKruLogger::deinit(kProducerBoundMs)) {
+        QLOG_ERROR() << "usage records not all sent within " << kProducerBoundMs
+                     << " ms, batches of records given up: " << unsent;
     }
     const int left = qMax(0, kTeardownBoundMs - static_cast<int>(clock.elapsed()));
     if (!PVarloCloudRegister::instance()->shutdown(left)) {

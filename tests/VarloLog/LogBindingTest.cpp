@@ -6,11 +6,13 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <optional>
 #include <string>
 #include <vector>
 
 using namespace varlotest;
+using tevtest::TestHttpReply;
 
 namespace {
 
@@ -74,6 +76,7 @@ TEST_F(Binding, PostsWithoutProducerAreRefused)
     EXPECT_EQ(post({ { "k", "v" } }, 1), -1);
     EXPECT_EQ(post16("x"), -1);
     log_producer_deinit(); // nothing to do
+    EXPECT_EQ(log_producer_deinit_within(3000), 0);
     EXPECT_EQ(service.requestCount(), 0);
 }
 
@@ -184,4 +187,82 @@ TEST_F(Binding, ShipsRecordsWithTheProgramSettings)
         std::string::npos)
         << out;
     EXPECT_EQ(out.find(kAccessKey), std::string::npos) << "the secret was printed";
+}
+
+// The quit's budget: a failed send is retried as while running, and what is still unsent when
+// the budget ends is counted.
+TEST_F(Binding, DeinitWithinRetriesUntilTheBudgetEndsAndCountsWhatIsLeft)
+{
+    struct Case
+    {
+        const char *name;
+        int failedPosts; // answered 500 before the service accepts; -1: every post
+        bool refusedFirst; // nothing listens until the first attempt has failed
+        bool inOpenGroup; // the records still in the open group at quit, else a batch that
+                          // already failed once and waits for its retry
+        int32_t givenUp;
+    };
+    const std::vector<Case> cases = {
+        { "500 once, records in the open group", 1, false, true, 0 },
+        { "500 once, batch waiting for its retry", 1, false, false, 0 },
+        { "refused once, batch waiting for its retry", 0, true, false, 0 },
+        { "500 always", -1, false, true, 1 },
+        { "refused always", 0, true, false, 1 },
+    };
+    log_set_backoff_step_us(100000); // the real first back-off: one second
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        FakeLogService logService{ "proj", kAccessId, kAccessKey };
+        const TestHttpReply fail = FakeLogService::status(500, "InternalServerError", true);
+        const int failedPosts = c.failedPosts;
+        logService.setScript([=](int index) {
+            return failedPosts < 0 || index < failedPosts ? fail : FakeLogService::ok();
+        });
+        ASSERT_TRUE(logService.start());
+        const quint16 port = logService.server().port();
+        const bool refusedAlways = c.refusedFirst && c.givenUp > 0;
+        if (c.refusedFirst)
+            logService.server().stop();
+        setSettings("http://" + logService.endpoint(), "proj", kAccessId, kAccessKey);
+        StdoutCapture capture;
+        ASSERT_EQ(log_producer_init(), 0);
+
+        for (int i = 0; i < 3; ++i)
+            ASSERT_EQ(post({ { "marker", "record-" + std::to_string(i) } }, 0), LOG_PRODUCER_OK);
+        if (!c.inOpenGroup) {
+            ASSERT_EQ(post({ { "marker", "last" } }, 1), LOG_PRODUCER_OK);
+            ASSERT_TRUE(
+                waitUntil([&] { return capture.peek().find("send fail") != std::string::npos; }));
+            if (c.refusedFirst && !refusedAlways) {
+                ASSERT_TRUE(logService.server().start(port));
+            }
+        }
+
+        const auto start = std::chrono::steady_clock::now();
+        EXPECT_EQ(log_producer_deinit_within(3000), c.givenUp);
+        const auto took = std::chrono::steady_clock::now() - start;
+        EXPECT_LT(took, std::chrono::milliseconds(3000 + 1000)) << "3 s and the threads' joins";
+        EXPECT_EQ(producer.load(), nullptr);
+        const std::string out = capture.stop();
+        const size_t exits = out.find("result : 10, ");
+        const auto received = logService.received();
+        EXPECT_TRUE(logService.problems().isEmpty())
+            << logService.problems().join("\n").toStdString();
+        if (c.givenUp == 0) {
+            EXPECT_EQ(exits, std::string::npos) << out;
+            ASSERT_FALSE(received.empty());
+            const ProtoGroup &delivered = received.back().group;
+            ASSERT_GE(delivered.logs.size(), 3u);
+            for (int i = 0; i < 3; ++i)
+                EXPECT_EQ(delivered.logs[static_cast<size_t>(i)].contents,
+                          std::vector<Pair>({ { "marker", "record-" + std::to_string(i) } }));
+            EXPECT_EQ(received.size(), static_cast<size_t>(c.refusedFirst ? 1 : 2));
+        } else {
+            EXPECT_NE(out.find("producer is being destroyed", exits), std::string::npos) << out;
+            EXPECT_GE(took, std::chrono::milliseconds(2000)) << "retried until the budget ended";
+            if (!refusedAlways) {
+                EXPECT_GE(received.size(), 2u) << "retried within the budget";
+            }
+        }
+    }
 }

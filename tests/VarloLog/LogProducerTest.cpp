@@ -147,7 +147,7 @@ protected:
         return m->total_buffer_size.load() == 0 && m->ring_read.load() == m->ring_write.load()
             && log_queue_size(m->loggroup_queue) == 0
             && (m->sender_data_queue == nullptr || log_queue_size(m->sender_data_queue) == 0)
-            && m->busy_senders.load() == 0;
+            && m->busy_senders.load() == 0 && m->pending_buffers.load() == 0;
     }
 
     std::vector<size_t> groupSizes()
@@ -736,6 +736,7 @@ TEST_F(Producer, RawBufferCountsAsBufferedUntilSent)
     EXPECT_EQ(service.received()[0].group.logs.at(0).contents.at(0), Pair("raw", "buffer"));
     EXPECT_EQ(recorder.results(), std::vector<int>{ LOG_PRODUCER_OK });
     EXPECT_EQ(manager->total_buffer_size.load(), 0u); // balanced, not wrapped below zero
+    EXPECT_EQ(manager->pending_buffers.load(), 0);
     EXPECT_EQ(add({ { "after", "raw" } }, 1), LOG_PRODUCER_OK);
     ASSERT_TRUE(service.waitForRequests(2));
     expectCleanRequests();

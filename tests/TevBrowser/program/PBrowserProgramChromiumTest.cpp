@@ -18,6 +18,7 @@
 #include <QGuiApplication>
 #include <QProcess>
 #include <QQuickWindow>
+#include <QRegularExpression>
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QTest>
@@ -26,8 +27,10 @@
 #include <gtest/gtest.h>
 #include <lz4.h>
 
+#include <atomic>
 #include <csignal>
 #include <memory>
+#include <mutex>
 
 using tevtest::ScopedEnv;
 using tevtest::TestHttpReply;
@@ -103,6 +106,15 @@ QByteArray decompressed(const TestHttpRequest &r)
     return n == raw ? out : QByteArray();
 }
 
+// The program's log service settings for a fake service on that port.
+QMap<QString, QString> logServiceEnvironment(quint16 port)
+{
+    return { { "TEV_LOGSERVICE_ENDPOINT", QStringLiteral("localhost:%1").arg(port) },
+             { "TEV_LOGSERVICE_PROJECT", "proj" },
+             { "TEV_LOGSERVICE_ACCESSKEYID", "id" },
+             { "TEV_LOGSERVICE_ACCESSKEYSECRET", "secret" } };
+}
+
 TEST_F(PBrowserProgramRun, SigtermWithQueuedRecordsShipsThemAndExitsZero)
 {
     TestHttpServer logService;
@@ -118,10 +130,7 @@ TEST_F(PBrowserProgramRun, SigtermWithQueuedRecordsShipsThemAndExitsZero)
     old.close();
 
     ProgramRun run(m_home.path(), m_runtime.path(), "records",
-                   { { "TEV_LOGSERVICE_ENDPOINT", QStringLiteral("localhost:%1").arg(logService.port()) },
-                     { "TEV_LOGSERVICE_PROJECT", "proj" },
-                     { "TEV_LOGSERVICE_ACCESSKEYID", "id" },
-                     { "TEV_LOGSERVICE_ACCESSKEYSECRET", "secret" } });
+                   logServiceEnvironment(logService.port()));
     ASSERT_TRUE(run.waitForLine("scenario: records queued")) << run.output().toStdString();
     EXPECT_TRUE(run.output().contains("scenario: window shown"));
     EXPECT_TRUE(run.output().contains("scenario: frameless"));
@@ -148,6 +157,114 @@ TEST_F(PBrowserProgramRun, SigtermWithQueuedRecordsShipsThemAndExitsZero)
     EXPECT_TRUE(text.contains("LogLevel is TRACE"));
     EXPECT_TRUE(text.contains("engine shut down"));
     EXPECT_LT(text.indexOf("engine shut down"), text.lastIndexOf("teardown "));
+}
+
+// A run of the "records" scenario against a log service on that port, ended by SIGTERM.
+struct RecordsQuit
+{
+    int exitCode = -1;
+    qint64 quitMs = 0; // from SIGTERM to the process's end
+    qint64 engineMs = -1; // the windows' and the engine's own teardown, from the log
+    QByteArray output;
+    QByteArray log;
+};
+
+RecordsQuit quitWithQueuedRecords(const QString &home, const QString &runtime, const QString &data,
+                                  quint16 logServicePort)
+{
+    {
+        QSettings settings(data + "/TevConfig.ini", QSettings::IniFormat);
+        settings.setValue("Main/LogLevel", "TRACE");
+    }
+    RecordsQuit quit;
+    ProgramRun run(home, runtime, "records", logServiceEnvironment(logServicePort));
+    if (!run.waitForLine("scenario: records queued")) {
+        quit.output = run.output();
+        return quit;
+    }
+    QElapsedTimer clock;
+    clock.start();
+    run.signal(SIGTERM);
+    quit.exitCode = run.waitForExit();
+    quit.quitMs = clock.elapsed();
+    quit.output = run.output();
+    QFile log(data + "/Browser.log");
+    if (log.open(QIODevice::ReadOnly))
+        quit.log = log.readAll();
+    const QRegularExpressionMatch engine
+        = QRegularExpression("engine shut down after\\s+(\\d+)").match(QString::fromUtf8(quit.log));
+    if (engine.hasMatch())
+        quit.engineMs = engine.captured(1).toLongLong();
+    return quit;
+}
+
+TEST_F(PBrowserProgramRun, SigtermRetriesAFailedSendWithinTheQuitBudget)
+{
+    // 500 to the first post, then every post accepted.
+    std::atomic<int> posts{ 0 };
+    std::mutex mutex;
+    QList<QByteArray> accepted;
+    TestHttpServer logService;
+    logService.setHandler([&](const TestHttpRequest &r) {
+        if (posts++ == 0)
+            return TestHttpReply::text(500, "InternalServerError", "text/plain");
+        std::lock_guard<std::mutex> lock(mutex);
+        accepted << decompressed(r);
+        return TestHttpReply::text(200, "", "text/plain");
+    });
+    ASSERT_TRUE(logService.start());
+
+    const RecordsQuit quit
+        = quitWithQueuedRecords(m_home.path(), m_runtime.path(), m_data, logService.port());
+    ASSERT_EQ(quit.exitCode, 0) << quit.output.toStdString();
+    ASSERT_GE(quit.engineMs, 0) << quit.log.toStdString();
+    EXPECT_LT(quit.quitMs, 3000 + quit.engineMs + 1000) << "3 s for the records plus teardown";
+    EXPECT_GE(posts.load(), 2) << "the failed post was retried";
+    std::lock_guard<std::mutex> lock(mutex);
+    const QByteArray shipped = accepted.join();
+    for (int i = 0; i < 3; ++i)
+        EXPECT_TRUE(shipped.contains("queued-record-" + QByteArray::number(i))) << i;
+    EXPECT_FALSE(quit.log.contains("usage records not all sent")) << quit.log.toStdString();
+}
+
+TEST_F(PBrowserProgramRun, SigtermWithAFailingLogServiceLogsTheRecordsLost)
+{
+    struct Case
+    {
+        const char *name;
+        bool listening; // false: the connection is refused
+    };
+    for (const Case &c : { Case{ "answers 500", true }, Case{ "refuses the connection", false } }) {
+        SCOPED_TRACE(c.name);
+        QTemporaryDir home;
+        const QString data = home.path() + "/.local/share/mendra/TEV";
+        ASSERT_TRUE(QDir().mkpath(data));
+        TestHttpServer logService;
+        logService.setHandler([](const TestHttpRequest &) {
+            return TestHttpReply::text(500, "InternalServerError", "text/plain");
+        });
+        ASSERT_TRUE(logService.start());
+        const quint16 port = logService.port();
+        if (!c.listening)
+            logService.stop();
+
+        const RecordsQuit quit = quitWithQueuedRecords(home.path(), m_runtime.path(), data, port);
+        ASSERT_EQ(quit.exitCode, 0) << quit.output.toStdString();
+        ASSERT_GE(quit.engineMs, 0) << quit.log.toStdString();
+        EXPECT_LT(quit.quitMs, 3000 + quit.engineMs + 1000) << "3 s for the records plus teardown";
+        if (c.listening) {
+            EXPECT_GE(logService.requestCount(), 2) << "retried until the budget ended";
+        }
+        // The one batch of the three records, at level Error.
+        const QRegularExpressionMatch line
+            = QRegularExpression("^(\\S+) .*usage records not all sent within\\s+3000\\s+ms, "
+                                 "batches of records given up:\\s+(\\d+)\\s*$",
+                                 QRegularExpression::MultilineOption)
+                  .match(QString::fromUtf8(quit.log));
+        ASSERT_TRUE(line.hasMatch()) << quit.log.toStdString();
+        EXPECT_EQ(line.captured(1), "ERROR");
+        EXPECT_EQ(line.captured(2), "1");
+    }
 }
 
 TEST_F(PBrowserProgramRun, SecondStartShowsTheHiddenWindowAndEndsAtOnce)

@@ -278,12 +278,18 @@ TEST(RendererHosts, EndingAllNeedsNoEventLoop)
     struct Case
     {
         const char *name;
+        const char *sleep; // the call's arguments
         bool stopped; // cannot read its channel
         int killed;
     };
-    // In a native function's own event loop a renderer ends with its channel; one that cannot
-    // see it close is killed after the bounded wait.
-    const Case cases[] = { { "in a nested event loop", false, 0 }, { "stopped", true, 1 } };
+    // Inside a native function's event loop a renderer ends with its channel, also in a loop
+    // that Qt's end of loops does not end; one that cannot see it close is killed after the
+    // bounded wait.
+    const Case cases[] = {
+        { "in a nested event loop", "[60000,null,true]", false, 0 },
+        { "in a loop of its own", "[60000,null,true,true]", false, 0 },
+        { "stopped", "[60000,null,true]", true, 1 },
+    };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         auto *host = new RendererHost(TEST_RENDERER_PATH);
@@ -299,7 +305,7 @@ TEST(RendererHosts, EndingAllNeedsNoEventLoop)
         sleep.browserId = 1;
         sleep.contextId = "doc";
         sleep.name = "sleep";
-        sleep.args = "[60000,null,true]";
+        sleep.args = c.sleep;
         host->call(sleep, [](const QByteArray &) {});
         ASSERT_TRUE(tevtest::waitUntil([&] { return sleeping; }));
         if (c.stopped)

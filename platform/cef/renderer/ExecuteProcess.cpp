@@ -12,9 +12,11 @@
 #include <QCoreApplication>
 #include <QEventLoop>
 #include <QLocalSocket>
+#include <QTimer>
 
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <memory>
 
 #include <sys/prctl.h>
@@ -23,6 +25,9 @@
 namespace tevcef {
 
 namespace {
+
+// How long a loop that outlasts the channel may run before the process ends from inside it.
+constexpr int ForeignLoopGraceMs = 300;
 
 int runRenderer(const QString &channelName, CefRefPtr<CefApp> app)
 {
@@ -53,12 +58,15 @@ int runRenderer(const QString &channelName, CefRefPtr<CefApp> app)
         if (runtime)
             runtime->post(std::move(frame));
     });
-    QObject::connect(&channel, &ChannelSocket::closed, [&runtime] {
+    QObject::connect(&channel, &ChannelSocket::closed, [&runtime, &channel] {
         // No further frame runs, and every event loop of this thread ends, also one a native
         // function runs (a dialog's), as does any it starts after: the running call returns.
         if (runtime)
             runtime->stop();
         QCoreApplication::exit(0);
+        // Another toolkit's loop (a native dialog's) handles Qt's events but does not end with
+        // them: the process ends from there.
+        QTimer::singleShot(ForeignLoopGraceMs, &channel, [] { std::_Exit(0); });
     });
     runtime = std::make_unique<RendererRuntime>(
         app, [&channel](const QByteArray &frame) { channel.send(frame); });

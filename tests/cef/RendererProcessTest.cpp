@@ -1,21 +1,26 @@
 // A real renderer process (the test renderer program) over the real channel.
 
 #include "EventWait.h"
+#include "ProcessState.h"
 
 #include "renderer/BridgeCodec.h"
 #include "browser/RendererHost.h"
+#include "wire/ProcessSwitches.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QTemporaryFile>
 #include <QElapsedTimer>
+#include <QLocalServer>
 #include <QLocalSocket>
 #include <QProcess>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <thread>
 
 #include <fcntl.h>
 #include <netinet/in.h>
@@ -266,6 +271,95 @@ TEST_F(RendererProcess, ReleasingEndsTheProcess)
     ASSERT_TRUE(tevtest::waitUntil([&] { return watch.isNull(); }));
     EXPECT_TRUE(processGone(pid));
     EXPECT_FALSE(ended.ended); // a release is not an unexpected end
+}
+
+TEST(RendererHosts, EndingAllNeedsNoEventLoop)
+{
+    struct Case
+    {
+        const char *name;
+        const char *sleep; // the call's arguments
+        bool stopped; // cannot read its channel
+        int killed;
+    };
+    // Inside a native function's event loop a renderer ends with its channel, also in a loop
+    // that Qt's end of loops does not end; one that cannot see it close is killed after the
+    // bounded wait.
+    const Case cases[] = {
+        { "in a nested event loop", "[60000,null,true]", false, 0 },
+        { "in a loop of its own", "[60000,null,true,true]", false, 0 },
+        { "stopped", "[60000,null,true]", true, 1 },
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        auto *host = new RendererHost(TEST_RENDERER_PATH);
+        bool sleeping = false;
+        host->onMessage = [&](int, CefRefPtr<CefProcessMessage> m) {
+            sleeping = sleeping || m->GetName().toQString() == "sleeping";
+        };
+        ASSERT_TRUE(host->start());
+        host->browserCreated(1, false);
+        ASSERT_TRUE(tevtest::waitUntil([&] { return host->state() == RendererHost::State::Ready; }));
+        const qint64 pid = host->processId();
+        wire::Call sleep;
+        sleep.browserId = 1;
+        sleep.contextId = "doc";
+        sleep.name = "sleep";
+        sleep.args = c.sleep;
+        host->call(sleep, [](const QByteArray &) {});
+        ASSERT_TRUE(tevtest::waitUntil([&] { return sleeping; }));
+        if (c.stopped)
+            ::kill(pid_t(pid), SIGSTOP);
+
+        QPointer<RendererHost> watch(host);
+        host->stopAndRelease();
+        // From here on no event loop runs, as after the program's own loop has ended.
+        EXPECT_EQ(RendererHost::endAll(), c.killed);
+        EXPECT_TRUE(processGone(pid));
+        // The host goes once an event loop runs again.
+        ASSERT_TRUE(tevtest::loopUntil([&] { return watch.isNull(); }));
+    }
+}
+
+TEST(RendererHosts, StartOnlyOnTheApplicationsThread)
+{
+    // A renderer ends when the thread that started it ends.
+    bool started = true;
+    Ended ended;
+    std::thread([&] {
+        RendererHost host(TEST_RENDERER_PATH);
+        host.onEnded = [&](RendererHost::Ending e, int code) { ended = { true, e, code }; };
+        started = host.start();
+    }).join();
+    EXPECT_FALSE(started);
+    EXPECT_TRUE(ended.ended);
+    EXPECT_EQ(ended.ending, RendererHost::Ending::FailedToStart);
+}
+
+TEST(RendererProgram, ARendererWhoseStarterEndedServesNothing)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    QLocalServer server;
+    ASSERT_TRUE(server.listen(dir.filePath("channel")));
+    // Started detached: the process that started it ends at once, and the channel's owner is
+    // not its parent.
+    qint64 pid = 0;
+    ASSERT_TRUE(QProcess::startDetached(TEST_RENDERER_PATH,
+                                        ProcessSwitches::rendererArguments(server.fullServerName()),
+                                        QString(), &pid));
+    const QByteArray started = tevtest::processStat(pid).started;
+    EXPECT_TRUE(
+        tevtest::waitUntil([&] { return !tevtest::processRunning(pid, started); }, 20000));
+    // A connection it made carries no greeting.
+    server.waitForNewConnection(0);
+    while (QLocalSocket *socket = server.nextPendingConnection()) {
+        socket->waitForReadyRead(0);
+        EXPECT_TRUE(socket->readAll().isEmpty());
+        delete socket;
+    }
+    if (tevtest::processRunning(pid, started))
+        ::kill(pid_t(pid), SIGKILL);
 }
 
 TEST(RendererProgram, ExitCodesWithoutAUsableChannel)

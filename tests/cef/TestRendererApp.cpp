@@ -3,6 +3,8 @@
 #include "include/cef_browser.h"
 #include "include/cef_v8.h"
 
+#include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QEventLoop>
 #include <QTimer>
 
@@ -11,7 +13,7 @@ const char TestExtensionCode[] = R"JS(var tevTest;if (!tevTest)  tevTest = {};(f
   tevTest.describe = function() { native function describe(); return describe.apply(this, arguments); };
   tevTest.fail = function(text) { native function fail(); return fail(text); };
   tevTest.unhandled = function() { native function unhandled(); return unhandled(); };
-  tevTest.sleep = function(ms, value, announce) { native function sleep(); return sleep(ms, value, announce); };
+  tevTest.sleep = function(ms, value, announce, ownLoop) { native function sleep(); return sleep(ms, value, announce, ownLoop); };
   tevTest.context = function() { native function context(); return context(); };
   tevTest.send = function(name, list) { native function send(); return send(name, list); };
   tevTest.log = function() { native function log(); return log(); };
@@ -95,9 +97,21 @@ private:
                 context->GetBrowser()->SendProcessMessage(PID_BROWSER,
                                                           CefProcessMessage::Create("sleeping"));
             }
-            QEventLoop loop;
-            QTimer::singleShot(args.empty() ? 0 : args[0]->GetIntValue(), &loop, &QEventLoop::quit);
-            loop.exec();
+            const int ms = args.empty() ? 0 : args[0]->GetIntValue();
+            if (args.size() > 3 && args[3]->GetBoolValue()) {
+                // A loop of its own, as another toolkit's dialog runs one: it handles Qt's
+                // events, and the end of Qt's event loops does not end it.
+                QElapsedTimer clock;
+                clock.start();
+                QTimer tick;
+                tick.start(20);
+                while (clock.elapsed() < ms)
+                    QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+            } else {
+                QEventLoop loop;
+                QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+                loop.exec();
+            }
             if (args.size() > 1)
                 retval = args[1];
             return true;

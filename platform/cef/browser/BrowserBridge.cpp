@@ -138,6 +138,8 @@ void BrowserBridge::engineStopped()
     if (m_spare)
         m_spare->stopAndRelease();
     m_spare = nullptr;
+    // No event loop may run after the shutdown to end renderers that linger.
+    RendererHost::endAll();
 }
 
 void BrowserBridge::keepSpareRenderer(bool keep)

@@ -5,8 +5,12 @@
 #include "wire/ChannelSocket.h"
 #include "wire/ProcessSwitches.h"
 
+#include <QCoreApplication>
 #include <QDebug>
+#include <QElapsedTimer>
+#include <QThread>
 
+#include <algorithm>
 #include <atomic>
 #include <csignal>
 
@@ -20,6 +24,15 @@ std::atomic<int> s_readyTimeoutMs{ 8000 };
 
 // How long a renderer may linger after its channel closed before it is killed.
 constexpr int LingerMs = 3000;
+// How long endAll waits for the renderers to end with their channels.
+constexpr int EndAllWaitMs = 1000;
+
+// Every host that was started (UI thread only).
+std::vector<RendererHost *> &allHosts()
+{
+    static std::vector<RendererHost *> hosts;
+    return hosts;
+}
 
 } // namespace
 
@@ -37,6 +50,8 @@ RendererHost::RendererHost(const QString &program, QObject *parent)
 
 RendererHost::~RendererHost()
 {
+    auto &hosts = allHosts();
+    hosts.erase(std::remove(hosts.begin(), hosts.end(), this), hosts.end());
     failPendingCalls();
     if (m_process) {
         m_process->disconnect(this);
@@ -67,6 +82,16 @@ bool RendererHost::start()
     if (m_state != State::Idle)
         return m_state != State::Ended;
     m_state = State::Starting;
+
+    // The renderer asks the kernel to end it when the thread that started it ends: only the
+    // application's thread lives as long as the program.
+    QCoreApplication *app = QCoreApplication::instance();
+    if (!app || QThread::currentThread() != app->thread()) {
+        qCritical("Engine: a renderer can only be started on the application's thread");
+        end(Ending::FailedToStart, 0);
+        return false;
+    }
+    allHosts().push_back(this);
 
     // A socket only this user can reach, under a name nobody can guess.
     m_server = new QLocalServer(this);
@@ -305,6 +330,38 @@ void RendererHost::stopAndRelease()
         return;
     }
     QTimer::singleShot(LingerMs, m_process, &SpawnedProcess::kill);
+}
+
+int RendererHost::endAll()
+{
+    std::vector<QPointer<RendererHost>> running;
+    for (RendererHost *host : allHosts()) {
+        if (host->m_process && host->m_process->isRunning())
+            running.emplace_back(host);
+    }
+    // All channels close first, so that the renderers end side by side.
+    for (const QPointer<RendererHost> &host : running) {
+        if (host->m_channel)
+            host->m_channel->close();
+        if (host->m_server)
+            host->m_server->close();
+    }
+    QElapsedTimer clock;
+    clock.start();
+    int killed = 0;
+    for (const QPointer<RendererHost> &host : running) {
+        if (!host || !host->m_process
+            || host->m_process->waitForFinished(std::max(0, EndAllWaitMs - int(clock.elapsed()))))
+            continue;
+        host->m_process->kill();
+        host->m_process->waitForFinished(1000);
+        ++killed;
+    }
+    if (killed > 0)
+        qCritical().noquote() << "Engine:" << killed
+                              << "renderer processes did not end with their channels within"
+                              << EndAllWaitMs << "ms and were killed";
+    return killed;
 }
 
 } // namespace tevcef

@@ -39,11 +39,16 @@ public:
     static void setReadyTimeoutMs(int ms);
     static int readyTimeoutMs();
 
-    // Starts the process; false when the channel cannot be opened (reported as FailedToStart).
+    // Starts the process; false when the channel cannot be opened or this is not the
+    // application's thread (reported as FailedToStart).
     bool start();
     // Ends the channel; the process ends with it and is killed when it lingers. The object
     // deletes itself once the process is gone.
     void stopAndRelease();
+    // Ends every renderer process still running, released ones too (the engine's shutdown,
+    // after which no event loop may run to end lingering ones): their channels close, they get
+    // a bounded time to end and are killed then. Returns how many had to be killed.
+    static int endAll();
 
     State state() const { return m_state; }
     const QString &program() const { return m_program; }

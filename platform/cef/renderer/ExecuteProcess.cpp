@@ -1,5 +1,7 @@
 // The renderer process: connects to the channel named on its command line, lets the application
-// register its extensions and serves the browser process until the channel ends.
+// register its extensions and serves the browser process until the channel ends. It never
+// outlives the browser process: it ends with its channel, also while a native function runs an
+// event loop of its own, and the kernel ends it when the thread that started it ends.
 
 #include "wire/ChannelSocket.h"
 #include "wire/ProcessSwitches.h"
@@ -10,15 +12,22 @@
 #include <QCoreApplication>
 #include <QEventLoop>
 #include <QLocalSocket>
+#include <QTimer>
 
+#include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <memory>
 
+#include <sys/prctl.h>
 #include <unistd.h>
 
 namespace tevcef {
 
 namespace {
+
+// How long a loop that outlasts the channel may run before the process ends from inside it.
+constexpr int ForeignLoopGraceMs = 300;
 
 int runRenderer(const QString &channelName, CefRefPtr<CefApp> app)
 {
@@ -35,6 +44,13 @@ int runRenderer(const QString &channelName, CefRefPtr<CefApp> app)
         delete socket;
         return 1;
     }
+    // The death signal covers a parent that ends from now on; one that ended before it was asked
+    // for has left this process to another parent. Only the channel's owner may be the parent.
+    if (qint64(getppid()) != ChannelSocket::peerPid(socket)) {
+        std::fprintf(stderr, "renderer: the browser process that started it has ended\n");
+        delete socket;
+        return 1;
+    }
 
     QEventLoop loop;
     std::unique_ptr<RendererRuntime> runtime;
@@ -42,7 +58,16 @@ int runRenderer(const QString &channelName, CefRefPtr<CefApp> app)
         if (runtime)
             runtime->post(std::move(frame));
     });
-    QObject::connect(&channel, &ChannelSocket::closed, &loop, &QEventLoop::quit);
+    QObject::connect(&channel, &ChannelSocket::closed, [&runtime, &channel] {
+        // No further frame runs, and every event loop of this thread ends, also one a native
+        // function runs (a dialog's), as does any it starts after: the running call returns.
+        if (runtime)
+            runtime->stop();
+        QCoreApplication::exit(0);
+        // Another toolkit's loop (a native dialog's) handles Qt's events but does not end with
+        // them: the process ends from there.
+        QTimer::singleShot(ForeignLoopGraceMs, &channel, [] { std::_Exit(0); });
+    });
     runtime = std::make_unique<RendererRuntime>(
         app, [&channel](const QByteArray &frame) { channel.send(frame); });
     runtime->start();
@@ -68,6 +93,12 @@ int CefExecuteProcess(const CefMainArgs &args, CefRefPtr<CefApp> application,
     }
     if (switches.channel.isEmpty()) {
         std::fprintf(stderr, "renderer: no channel given\n");
+        return 1;
+    }
+    // Ended by the kernel when the browser process's thread that started it ends, however the
+    // browser process ends (it starts renderers from its main thread).
+    if (::prctl(PR_SET_PDEATHSIG, SIGKILL) != 0) {
+        std::perror("renderer: cannot ask to end with the browser process");
         return 1;
     }
 

@@ -1,20 +1,23 @@
 // The program as it runs: its child processes' environment seen by a real renderer, Ctrl+Q in
 // a page, and the whole program started as a child process (this binary with
 // "--tev-run-program", see TestMain.cpp): quit through SIGTERM with queued usage records, a
-// second start, Ctrl+Q.
+// second start, Ctrl+Q, and its renderers ending with it however it ends.
 #include "PQuitShortcut.h"
 #include "PStartup.h"
 #include "PTevCefView.h"
 #include "ProgramRun.h"
 
 #include "EventWait.h"
+#include "ProcessState.h"
 #include "ScopedEnv.h"
 #include "TestHttpServer.h"
 #include "TestUserDataDir.h"
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QProcess>
 #include <QQuickWindow>
@@ -27,6 +30,7 @@
 #include <gtest/gtest.h>
 #include <lz4.h>
 
+#include <algorithm>
 #include <atomic>
 #include <csignal>
 #include <memory>
@@ -295,6 +299,111 @@ TEST_F(PBrowserProgramRun, CtrlQQuitsWithExitCodeZero)
     EXPECT_TRUE(out.contains("applicationWillTerminate \"Ctrl+Q\""));
     EXPECT_TRUE(out.contains("scenario: aboutToQuit fired"));
     EXPECT_LT(out.indexOf("tryToTerminateApplication"), out.indexOf("applicationShouldTerminate"));
+}
+
+struct Renderer
+{
+    qint64 pid;
+    QByteArray started;
+};
+
+// The renderer processes a process started (its children running TevChromeProcess).
+QList<Renderer> renderersOf(qint64 parent)
+{
+    QList<Renderer> found;
+    for (const QString &name : QDir("/proc").entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        bool number = false;
+        const qint64 pid = name.toLongLong(&number);
+        if (!number)
+            continue;
+        const tevtest::ProcessStat stat = tevtest::processStat(pid);
+        const QString exe = QFile::symLinkTarget(QStringLiteral("/proc/%1/exe").arg(pid));
+        if (stat.parent == parent && QFileInfo(exe).fileName() == "TevChromeProcess")
+            found << Renderer{ pid, stat.started };
+    }
+    return found;
+}
+
+// Whether one of the process's threads is the file dialog's file-system reader.
+bool showsFileDialog(qint64 pid)
+{
+    const QString tasks = QStringLiteral("/proc/%1/task").arg(pid);
+    for (const QString &task : QDir(tasks).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        QFile comm(tasks + '/' + task + "/comm");
+        if (comm.open(QIODevice::ReadOnly) && comm.readAll().startsWith("QFileInfoGather"))
+            return true;
+    }
+    return false;
+}
+
+bool running(const Renderer &r)
+{
+    return tevtest::processRunning(r.pid, r.started);
+}
+
+TEST(PBrowserProgramEnd, NoRendererOutlivesTheProgram)
+{
+    TestHttpServer server;
+    server.setReply("/Varlo/VarloWebSimple/Varlo.html", TestHttpReply::html(
+        "<html><body><script>setTimeout(function() {"
+        " VarloDeviceApi.selectFile('Choose a ticket', 'Text (*.txt)'); }, 0);</script>"
+        "</body></html>"));
+    ASSERT_TRUE(server.start());
+    struct Case
+    {
+        const char *name;
+        int signal;
+        bool stopRenderer; // the dialog's renderer cannot see its channel close
+    };
+    const Case cases[] = {
+        { "quit", SIGTERM, false },
+        { "killed", SIGKILL, false },
+        { "killed, renderer stopped", SIGKILL, true }, // only the kernel can end it
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        QTemporaryDir home, runtime;
+        ASSERT_TRUE(home.isValid() && runtime.isValid());
+        QFile::setPermissions(runtime.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        ProgramRun run(home.path(), runtime.path(), "",
+                       { { "TEV_HOSTS_HOMEPAGE", server.baseUrl() } });
+        const qint64 program = run.processId();
+        // The home page's renderer waits in its open-file dialog.
+        qint64 dialog = 0;
+        ASSERT_TRUE(tevtest::waitUntil(
+            [&] {
+                for (const Renderer &r : renderersOf(program))
+                    if (showsFileDialog(r.pid))
+                        dialog = r.pid;
+                return dialog != 0 || run.ended();
+            },
+            60000))
+            << run.output().toStdString();
+        ASSERT_NE(dialog, 0) << run.output().toStdString();
+        const QList<Renderer> renderers = renderersOf(program);
+        if (c.stopRenderer)
+            ::kill(pid_t(dialog), SIGSTOP);
+
+        run.signal(c.signal);
+        const int code = run.waitForExit(20000);
+        ASSERT_TRUE(run.ended());
+        if (c.signal == SIGTERM) {
+            EXPECT_EQ(code, 0) << run.output().toStdString();
+            // It ended with its channel, in the dialog's event loop, and was not killed.
+            EXPECT_FALSE(run.output().contains("were killed")) << run.output().toStdString();
+        }
+        QElapsedTimer sinceEnd;
+        sinceEnd.start();
+        const bool allEnded = tevtest::waitUntil(
+            [&] { return std::none_of(renderers.begin(), renderers.end(), running); }, 2000);
+        EXPECT_TRUE(allEnded) << "renderers still running " << sinceEnd.elapsed()
+                              << " ms after the program ended";
+        // Nothing is left for the next case.
+        for (const Renderer &r : renderers) {
+            if (running(r))
+                ::kill(pid_t(r.pid), SIGKILL);
+        }
+    }
 }
 
 } // namespace

@@ -50,6 +50,7 @@ public:
             && m_err.contains(line);
     }
     bool ended() const { return m_process.state() == QProcess::NotRunning; }
+    qint64 processId() const { return m_process.processId(); }
     void signal(int number) { ::kill(static_cast<pid_t>(m_process.processId()), number); }
     // Exit code, or -1 when it did not end normally in time.
     int waitForExit(int timeoutMs = 20000)

@@ -385,7 +385,7 @@ QByteArray BrowserBridge::addPiece(Entry &entry, const QUrlQuery &query)
     // Bounds what one page can make this process hold.
     if (quint64(pieces.text.size()) + quint64(piece.size()) > wire::Limits::argumentLimit) {
         pieces = Pieces();
-        return overArguments(query.queryItemValue(QStringLiteral("f"), QUrl::FullyDecoded));
+        return overArguments();
     }
     pieces.text += piece;
     ++pieces.count;
@@ -409,10 +409,10 @@ bool BrowserBridge::fromBrowsersPage(const Entry &entry,
     return view && sameOrigin(QUrl::fromEncoded(tag.mid(space + 1)), view->property("url").toUrl());
 }
 
-QByteArray BrowserBridge::overArguments(const QString &name) const
+QByteArray BrowserBridge::overArguments() const
 {
-    qCritical().noquote() << "Engine: a page called" << name << "with arguments over the limit of"
-                          << wire::Limits::argumentLimit << "bytes";
+    qCritical("Engine: a native call's arguments are over the limit of %u bytes",
+              wire::Limits::argumentLimit);
     return wire::overLimitResult("arguments", wire::Limits::argumentLimit);
 }
 
@@ -501,7 +501,7 @@ bool BrowserBridge::handlePrompt(CefRefPtr<CefBrowser> browser, QObject *request
     };
     // A character is a byte of UTF-8 at least: a text this long is over the bound as it is.
     if (quint64(args.size()) > wire::Limits::argumentLimit) {
-        reply(overArguments(call.name));
+        reply(overArguments());
         return true;
     }
     call.args = args.toUtf8();
@@ -521,7 +521,7 @@ void BrowserBridge::forwardCall(Entry &entry, wire::Call call,
         return;
     }
     if (quint64(call.args.size()) > wire::Limits::argumentLimit) {
-        reply(overArguments(call.name));
+        reply(overArguments());
         return;
     }
     hostFor(entry.group)->call(std::move(call), std::move(reply));

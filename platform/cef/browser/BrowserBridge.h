@@ -141,7 +141,7 @@ private:
     // Whether a request's tagged page is of the origin the entry's browser shows.
     bool fromBrowsersPage(const Entry &entry, const QMap<QByteArray, QByteArray> &headers) const;
     // The answer to a call whose arguments are over the bound.
-    QByteArray overArguments(const QString &name) const;
+    QByteArray overArguments() const;
     void rendererEnded(const std::shared_ptr<Group> &group, RendererHost::Ending ending, int code);
     void deliver(const std::shared_ptr<Group> &group, int browserId,
                  CefRefPtr<CefProcessMessage> message);

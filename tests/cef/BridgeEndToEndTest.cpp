@@ -863,17 +863,24 @@ function attempt(path, token) {
 var C = 'c=0123456789abcdef0123456789abcdef&n=1';
 )JS";
     serve("/owner.html", scriptPage(attempt + "report('owner', tevTest.echo(1));"));
-    serve("/foreign.html", scriptPage(attempt + "report('foreign', tevTest.echo(2));"));
     CefRefPtr<CefBrowser> owner = open("/owner.html");
     ASSERT_TRUE(owner);
     ASSERT_EQ(report("owner"), json("1"));
-    // The other tab shows another origin.
+    auto *bridge = tevcef::bridge::BrowserBridge::instance();
+    const QString token = bridge->tokenOf(owner->GetIdentifier());
+    // The other tab shows another origin; its sandboxed frame (of no origin) tries at once.
+    serve("/foreign.html",
+          page("<script>" + attempt
+               + "report('foreign', tevTest.echo(2));</script>"
+                 "<iframe sandbox=\"allow-scripts\" src=\"/boxed.html\"></iframe>"));
+    serve("/boxed.html",
+          scriptPage(attempt + "report('boxed', attempt('call?' + C + '&m=0&x=0&f=context', '"
+                     + token.toUtf8() + "'));"));
     CefRefPtr<CefBrowser> foreign
         = open(QString("http://localhost:%1/foreign.html").arg(server.port()));
     ASSERT_TRUE(foreign);
     ASSERT_EQ(report("foreign"), json("2"));
-    auto *bridge = tevcef::bridge::BrowserBridge::instance();
-    const QString token = bridge->tokenOf(owner->GetIdentifier());
+    EXPECT_EQ(report("boxed").toString(), "refused");
     const auto run = [&](CefRefPtr<CefBrowser> b, const QString &script) {
         b->GetMainFrame()->ExecuteJavaScript(QString(script).replace("%TOKEN%", token), "", 0);
     };
@@ -884,8 +891,8 @@ var C = 'c=0123456789abcdef0123456789abcdef&n=1';
   attempt('part?' + C + '&i=0&d=' + encodeURIComponent('["whole'), '%TOKEN%')]);)JS");
     const QJsonArray start = report("start").toArray();
     ASSERT_EQ(start.size(), 2);
-    EXPECT_TRUE(start[0].toString().startsWith(
-        QString("answered:{\"v\":[%1,").arg(owner->GetIdentifier())))
+    EXPECT_TRUE(
+        start[0].toString().startsWith(QString("answered:{\"v\":[%1,").arg(owner->GetIdentifier())))
         << start[0].toString().toStdString();
     EXPECT_EQ(start[1].toString(), "answered:{}");
 

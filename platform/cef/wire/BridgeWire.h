@@ -35,7 +35,8 @@ struct Limits
 };
 
 // What a page gets for a call over the bounds instead of a result: the bridge script names the
-// limit on the page's console, and the call gives undefined. what: "arguments" or "result".
+// limit on the page's console, and the call gives undefined. what: "arguments", "call" (the
+// whole call frame) or "result".
 QByteArray overLimitResult(const char *what, quint32 limit);
 
 

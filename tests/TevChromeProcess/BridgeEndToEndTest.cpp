@@ -3,6 +3,9 @@
 
 #include "BridgeEndToEndSupport.h"
 
+#include "browser/BrowserBridge.h"
+#include "wire/BridgeWire.h"
+
 #include <QJsonArray>
 #include <QSysInfo>
 
@@ -111,6 +114,51 @@ TEST_F(BridgeEndToEnd, ExtensionsKeepTheirShapes)
     EXPECT_EQ(shape.value("hook").toArray(), QJsonArray{ "questionBeforeHook" });
     EXPECT_EQ(shape.value("wms").toArray(), QJsonArray{ "getUserId" });
     EXPECT_EQ(shape.value("noSend").toString(), QString("undefinedundefined"));
+}
+
+TEST_F(BridgeEndToEnd, AnArgumentOverTheBoundFailsTheCallAndTheRendererKeepsTheUserId)
+{
+    // Lowered bounds, and a renderer started under them (not the one started ahead).
+    using tevcef::wire::Limits;
+    auto *bridge = tevcef::bridge::BrowserBridge::instance();
+    struct Lowered
+    {
+        explicit Lowered(tevcef::bridge::BrowserBridge *b) : bridge(b)
+        {
+            bridge->keepSpareRenderer(false);
+            Limits::frameLimit = 1024 * 1024;
+            Limits::argumentLimit = Limits::frameLimit - 64 * 1024;
+        }
+        ~Lowered()
+        {
+            Limits::frameLimit = Limits::DefaultFrame;
+            Limits::argumentLimit = Limits::DefaultFrame - Limits::HeaderRoom;
+            bridge->keepSpareRenderer(true);
+        }
+        tevcef::bridge::BrowserBridge *bridge;
+    } lowered(bridge);
+
+    // A title whose encoded arguments (["…"]) are `bytes` long; '€' is three bytes of UTF-8.
+    open(QString("var A = %1;"
+                 "function title(bytes) { var n = bytes - 4;"
+                 "  return '\\u20ac'.repeat(Math.floor(n / 3)) + 'x'.repeat(n % 3); }"
+                 "var timer = setInterval(function() {"
+                 "  if (!varloWmsApi.getUserId()) return;"
+                 "  clearInterval(timer);"
+                 "  report('calls', JSON.stringify(["
+                 "    VarloDeviceApi.screenCaptureByTitle(title(A + 1)) === undefined,"
+                 "    VarloDeviceApi.screenCaptureByTitle(title(A)),"
+                 "    varloWmsApi.getUserId()]));"
+                 "}, 30);")
+             .arg(Limits::argumentLimit)
+             .toUtf8());
+    const int id = m_client->browser->GetIdentifier();
+    ASSERT_TRUE(spinUntil([&] { return bridge->rendererProcessId(id) != 0; }));
+    const qint64 renderer = bridge->rendererProcessId(id);
+    sendUserId("wms-user-9");
+    ASSERT_TRUE(waitForReport(m_server, "calls"));
+    EXPECT_EQ(reported(m_server, "calls"), QString(R"([true,"","wms-user-9"])"));
+    EXPECT_EQ(bridge->rendererProcessId(id), renderer);
 }
 
 } // namespace

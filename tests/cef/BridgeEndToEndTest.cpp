@@ -41,13 +41,23 @@ struct Received
     QStringList strings; // the string entries of the argument list
 };
 
-class TestClient : public CefClient, public CefLifeSpanHandler, public CefRequestHandler
+class TestClient : public CefClient,
+                   public CefDisplayHandler,
+                   public CefLifeSpanHandler,
+                   public CefRequestHandler
 {
 public:
+    CefRefPtr<CefDisplayHandler> GetDisplayHandler() override { return this; }
     CefRefPtr<CefLifeSpanHandler> GetLifeSpanHandler() override { return this; }
     CefRefPtr<CefRequestHandler> GetRequestHandler() override { return this; }
 
     void OnAfterCreated(CefRefPtr<CefBrowser> browser) override { browsers.push_back(browser); }
+    bool OnConsoleMessage(CefRefPtr<CefBrowser>, cef_log_severity_t, const CefString &message,
+                          const CefString &, int) override
+    {
+        console << message.toQString();
+        return false;
+    }
     void OnBeforeClose(CefRefPtr<CefBrowser> browser) override
     {
         closed.push_back(browser->GetIdentifier());
@@ -86,6 +96,7 @@ public:
     std::vector<int> closed;
     std::vector<Received> received;
     std::vector<TerminationStatus> terminations;
+    QStringList console; // the pages' console messages
     bool reloadOnTermination = true;
 
 private:
@@ -137,6 +148,7 @@ protected:
         server.setReply(path, reply);
     }
 
+    // path on the test server, or a whole address.
     CefRefPtr<CefBrowser> open(const QString &path)
     {
         const size_t before = client->browsers.size();
@@ -144,8 +156,8 @@ protected:
         window.width = 400;
         window.height = 300;
         CefBrowserSettings settings;
-        EXPECT_TRUE(CefBrowserHost::CreateBrowser(window, client.get(), server.url(path), settings,
-                                                  nullptr));
+        const QString url = path.startsWith("http") ? path : server.url(path);
+        EXPECT_TRUE(CefBrowserHost::CreateBrowser(window, client.get(), url, settings, nullptr));
         if (!tevtest::waitUntil([&] { return client->browsers.size() > before; }))
             return nullptr;
         return client->browsers[before];
@@ -746,4 +758,168 @@ TEST_F(BridgeEndToEnd, FramesThatMayNotOpenDialogsCallThroughTheRequest)
                                     "tevTest.echo('x'.repeat(20000)).length]);"));
     ASSERT_TRUE(open("/boxed-outer.html"));
     EXPECT_EQ(report("boxed"), json(R"(["boxed",20000])"));
+}
+
+// ---- Bounds ----
+
+namespace {
+
+// For the scope: lowered bounds, and renderers started under them (no spare one from before).
+struct LoweredBounds
+{
+    LoweredBounds(quint32 frame, quint32 arguments)
+    {
+        tevcef::bridge::BrowserBridge::instance()->keepSpareRenderer(false);
+        tevcef::wire::Limits::frameLimit = frame;
+        tevcef::wire::Limits::argumentLimit = arguments;
+    }
+    ~LoweredBounds()
+    {
+        using tevcef::wire::Limits;
+        Limits::frameLimit = Limits::DefaultFrame;
+        Limits::argumentLimit = Limits::DefaultFrame - Limits::HeaderRoom;
+        tevcef::bridge::BrowserBridge::instance()->keepSpareRenderer(true);
+    }
+};
+
+// Page helpers: a string whose call's encoded arguments (["…"]) are `bytes` long ('€' is three
+// bytes of UTF-8, and its encoded form is long enough for the request route's pieces), and an
+// array of ones.
+const char BoundsScript[] = R"JS(
+function text(bytes) {
+  var n = bytes - 4;
+  return '\u20ac'.repeat(Math.floor(n / 3)) + 'x'.repeat(n % 3);
+}
+function ones(count) { var a = []; for (var i = 0; i < count; ++i) a.push(1); return a; }
+function bounds(limit) {
+  var under = text(limit), over = text(limit + 1);
+  return [tevTest.echo(under) === under, tevTest.echo(over) === undefined, tevTest.echo('after')];
+}
+)JS";
+
+} // namespace
+
+TEST_F(BridgeEndToEnd, CallsOverTheBoundsFailAndTheRendererKeepsItsState)
+{
+    const quint32 frame = 4 * 1024 * 1024, arguments = frame - 64 * 1024;
+    LoweredBounds lowered(frame, arguments);
+    const QByteArray limits = QString("var A = %1, F = %2;").arg(arguments).arg(frame).toUtf8();
+    // The main frame calls through the prompt, the sandboxed frame through requests and pieces.
+    serve("/bounds.html", page("<script>" + limits + BoundsScript + R"JS(
+report('first', tevTest.echo('first'));
+var r = bounds(A);
+// Its result is three times as long as its argument: over the frame limit, and under it.
+r.push(tevTest.describe(ones(F / 4)) === undefined, tevTest.describe(ones(F / 8))[0].length);
+report('prompt', r);
+</script><iframe sandbox="allow-scripts" src="/bounds-boxed.html"></iframe>)JS"));
+    serve("/bounds-boxed.html", page("<script>" + limits + BoundsScript + R"JS(
+var r = bounds(A);
+r.push(tevTest.log().filter(function (l) { return l === 'call:echo'; }).length);
+report('request', r);
+</script>)JS"));
+    CefRefPtr<CefBrowser> browser = open("/bounds.html");
+    ASSERT_TRUE(browser);
+    ASSERT_EQ(report("first").toString(), "first");
+    auto *bridge = tevcef::bridge::BrowserBridge::instance();
+    const qint64 pid = bridge->rendererProcessId(browser->GetIdentifier());
+    ASSERT_NE(pid, 0);
+
+    EXPECT_EQ(report("prompt", 0, 60000),
+              QJsonArray({ true, true, "after", true, int(6 * frame / 8 + 6) }));
+    // The renderer saw every call that fit: the main frame's three echo calls and these two.
+    EXPECT_EQ(report("request", 0, 60000), QJsonArray({ true, true, "after", 5 }));
+    EXPECT_EQ(bridge->rendererProcessId(browser->GetIdentifier()), pid);
+    EXPECT_TRUE(client->terminations.empty());
+    const QStringList lines = client->console.filter("over the limit");
+    const QString overArguments
+        = QString("echo: arguments over the limit of %1 bytes; the native call gives undefined")
+              .arg(arguments);
+    EXPECT_EQ(lines.count(overArguments), 2) << lines.join('\n').toStdString();
+    EXPECT_EQ(lines.count(QString("describe: result over the limit of %1 bytes; the native call "
+                                  "gives undefined")
+                              .arg(frame)),
+              1);
+    EXPECT_EQ(lines.size(), 3);
+}
+
+// ---- Another tab's token ----
+
+TEST_F(BridgeEndToEnd, AnotherTabsTokenIsRefusedOnBothRoutesAndLeavesThePiecesAlone)
+{
+    // attempt() sends the request form of a call with a given token, as a page that learnt the
+    // token could.
+    const QByteArray attempt = R"JS(
+function attempt(path, token) {
+  try {
+    var x = new XMLHttpRequest();
+    x.open('GET', 'tevbridge:' + path, false);
+    x.setRequestHeader('Content-Language', token);
+    x.send();
+    return 'answered:' + x.responseText;
+  } catch (e) {
+    return 'refused';
+  }
+}
+var C = 'c=0123456789abcdef0123456789abcdef&n=1';
+)JS";
+    serve("/owner.html", scriptPage(attempt + "report('owner', tevTest.echo(1));"));
+    CefRefPtr<CefBrowser> owner = open("/owner.html");
+    ASSERT_TRUE(owner);
+    ASSERT_EQ(report("owner"), json("1"));
+    auto *bridge = tevcef::bridge::BrowserBridge::instance();
+    const QString token = bridge->tokenOf(owner->GetIdentifier());
+    // The other tab shows another origin; its sandboxed frame (of no origin) tries at once.
+    serve("/foreign.html",
+          page("<script>" + attempt
+               + "report('foreign', tevTest.echo(2));</script>"
+                 "<iframe sandbox=\"allow-scripts\" src=\"/boxed.html\"></iframe>"));
+    serve("/boxed.html",
+          scriptPage(attempt + "report('boxed', attempt('call?' + C + '&m=0&x=0&f=context', '"
+                     + token.toUtf8() + "'));"));
+    CefRefPtr<CefBrowser> foreign
+        = open(QString("http://localhost:%1/foreign.html").arg(server.port()));
+    ASSERT_TRUE(foreign);
+    ASSERT_EQ(report("foreign"), json("2"));
+    EXPECT_EQ(report("boxed").toString(), "refused");
+    const auto run = [&](CefRefPtr<CefBrowser> b, const QString &script) {
+        b->GetMainFrame()->ExecuteJavaScript(QString(script).replace("%TOKEN%", token), "", 0);
+    };
+
+    // The owner's page starts a long call's pieces, and its own request form is answered.
+    run(owner, R"JS(report('start', [
+  attempt('call?' + C + '&m=1&x=0&f=context', '%TOKEN%'),
+  attempt('part?' + C + '&i=0&d=' + encodeURIComponent('["whole'), '%TOKEN%')]);)JS");
+    const QJsonArray start = report("start").toArray();
+    ASSERT_EQ(start.size(), 2);
+    EXPECT_TRUE(
+        start[0].toString().startsWith(QString("answered:{\"v\":[%1,").arg(owner->GetIdentifier())))
+        << start[0].toString().toStdString();
+    EXPECT_EQ(start[1].toString(), "answered:{}");
+
+    // The other tab with the owner's token: its device context, pieces of the same call or of a
+    // new one, and the prompt (which the engine's own dialog answers).
+    DialogWatcher watcher(foreign);
+    ASSERT_TRUE(watcher.connected);
+    run(foreign, R"JS(report('stolen', [
+  attempt('call?' + C + '&m=1&x=0&f=context', '%TOKEN%'),
+  attempt('part?' + C + '&i=0&d=' + encodeURIComponent('["forged'), '%TOKEN%'),
+  attempt('part?c=fedcba9876543210fedcba9876543210&n=1&i=0&d=x', '%TOKEN%'),
+  attempt('call?' + C + '&m=1&x=0&f=send&a='
+          + encodeURIComponent(JSON.stringify(['stolen', ['by a request']])), '%TOKEN%'),
+  prompt('\x01tevbridge', '%TOKEN% ' + C + '&m=1&x=0&f=send\n'
+         + JSON.stringify(['stolen', ['by a prompt']]))]);)JS");
+    const QJsonValue stolen = report("stolen");
+    EXPECT_EQ(stolen, json(R"(["refused","refused","refused","refused","from the dialog"])"))
+        << QJsonDocument(stolen.toArray()).toJson().toStdString();
+
+    // The owner's pieces are as it left them.
+    run(owner, R"JS(report('finish', [
+  attempt('part?' + C + '&i=1&d=' + encodeURIComponent('"]'), '%TOKEN%'),
+  attempt('call?' + C + '&m=1&x=0&f=echo&p=2', '%TOKEN%')]);)JS");
+    const QJsonValue finish = report("finish");
+    EXPECT_EQ(finish, json(R"(["answered:{}","answered:{\"v\":\"whole\"}"])"))
+        << QJsonDocument(finish.toArray()).toJson().toStdString();
+    tevtest::spinFor(300);
+    for (const Received &m : client->received)
+        EXPECT_NE(m.name, "stolen");
 }

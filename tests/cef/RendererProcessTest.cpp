@@ -260,6 +260,59 @@ TEST_F(RendererProcess, ASlowRendererIsWaitedForOnlyUntilTheTimeout)
     EXPECT_EQ(host->extensions().size(), 2);
 }
 
+TEST_F(RendererProcess, FramesOverTheLimitAreRefusedBothWaysAndTheChannelStays)
+{
+    // Lowered before the start: the renderer takes the browser's limit from its command line.
+    // A result of "describe" with c arguments has a frame of 8c + 20 bytes: 8190 fill it.
+    constexpr int limit = 8 * 8190 + 20;
+    struct LoweredLimit
+    {
+        LoweredLimit() { wire::Limits::frameLimit = limit; }
+        ~LoweredLimit() { wire::Limits::frameLimit = wire::Limits::DefaultFrame; }
+    } lowered;
+    bool ready = false;
+    host->whenReady([&] { ready = true; });
+    ASSERT_TRUE(host->start());
+    host->browserCreated(1, false);
+    ASSERT_TRUE(tevtest::waitUntil([&] { return ready; }));
+    const qint64 pid = host->processId();
+
+    // A call whose frame is exactly at the limit goes through; one byte more is refused here.
+    wire::Call probe;
+    probe.browserId = 1;
+    probe.contextId = "doc";
+    probe.frameUrl = "http://127.0.0.1/";
+    probe.name = "echo";
+    probe.args = "[\"\"]";
+    const int header = wire::encodeCall(probe).size() - 4 - probe.args.size();
+    const auto echoOf = [](int bytes) { return "[\"" + QByteArray(bytes - 4, 'x') + "\"]"; };
+    const QByteArray atLimit = echoOf(limit - header);
+    EXPECT_EQ(call("echo", atLimit), "{\"v\":\"" + atLimit.mid(2, atLimit.size() - 4) + "\"}");
+    EXPECT_EQ(call("echo", echoOf(limit - header + 1)), R"({"l":65540,"w":"call"})");
+
+    // Results, at the limit and one argument over it.
+    const auto ones = [](int count) { return '[' + QByteArray("1,").repeated(count - 1) + "1]"; };
+    EXPECT_EQ(call("describe", ones(8190)).size(), 8 * 8190 + 7);
+    EXPECT_EQ(call("describe", ones(8191)), R"({"l":65540,"w":"result"})");
+
+    // Messages over the limit are dropped, in both directions.
+    CefRefPtr<CefProcessMessage> big = CefProcessMessage::Create("ping");
+    big->GetArgumentList()->SetString(0, QString(40000, 'm'));
+    host->sendMessage(1, big);
+    const QByteArray wide = "[\"big\",[\"" + QByteArray(40000, 'w') + "\"]]";
+    EXPECT_EQ(call("send", wide), R"({"v":false})");
+
+    // The same renderer, its state kept: it saw every call that fit, and nothing else.
+    const QByteArray log = call("log", "[]");
+    EXPECT_EQ(log.count("call:describe"), 2) << log.constData();
+    EXPECT_EQ(log.count("call:echo"), 1);
+    EXPECT_FALSE(log.contains("message:ping"));
+    EXPECT_EQ(host->processId(), pid);
+    EXPECT_EQ(host->state(), RendererHost::State::Ready);
+    EXPECT_TRUE(messages.empty());
+    EXPECT_FALSE(ended.ended);
+}
+
 TEST_F(RendererProcess, ReleasingEndsTheProcess)
 {
     ASSERT_TRUE(host->start());

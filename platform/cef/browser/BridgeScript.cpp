@@ -8,6 +8,7 @@ namespace tevcef::bridge {
 
 const char CallScheme[] = "tevbridge";
 const char TokenHeader[] = "Content-Language";
+const char PageHeader[] = "X-Tev-Page";
 const char PromptMarker[] = "\x01tevbridge";
 
 namespace {
@@ -29,7 +30,7 @@ const char Prologue[] = R"JS(with ((function () {
   var join = Array.prototype.join, push = Array.prototype.push, indexOf = Array.prototype.indexOf;
   var slice = String.prototype.slice, charCodeAt = String.prototype.charCodeAt;
   var floor = Math.floor, freeze = Object.freeze, define = Object.defineProperty;
-  var create = Object.create;
+  var create = Object.create, konsole = console, complain = console.error;
   var bytes = new Uint32Array(4);
   crypto.getRandomValues(bytes);
   var context = '';
@@ -92,7 +93,8 @@ const char Prologue[] = R"JS(with ((function () {
         step = floor(step / 2);
         continue;
       }
-      request(scheme + 'part?' + tag + '&i=' + count + '&d=' + piece);
+      var answer = request(scheme + 'part?' + tag + '&i=' + count + '&d=' + piece);
+      if (answer !== null && typeof answer === 'object' && apply(has, answer, ['l'])) return answer;
       ++count;
       at = end;
     }
@@ -115,15 +117,20 @@ const char Prologue[] = R"JS(with ((function () {
         } catch (e) {
           return undefined;
         }
-        return result(answer);
+        return result(answer, name);
       }
       dialogs = false;
     }
     var url = scheme + 'call?' + head;
     try {
       var encoded = uri(raw);
-      if (encoded.length > longest) url += '&p=' + sendPieces(raw, tag);
-      else url += '&a=' + encoded;
+      if (encoded.length > longest) {
+        var sent = sendPieces(raw, tag);
+        if (typeof sent !== 'number') return result(sent, name);
+        url += '&p=' + sent;
+      } else {
+        url += '&a=' + encoded;
+      }
       if (first) {
         url += '&u=' + uri('' + location.href);
         first = false;
@@ -132,10 +139,15 @@ const char Prologue[] = R"JS(with ((function () {
     } catch (e) {
       return undefined;
     }
-    return result(answer);
+    return result(answer, name);
   }
-  function result(answer) {
+  function result(answer, name) {
     if (answer === null || typeof answer !== 'object') return undefined;
+    if (apply(has, answer, ['l'])) {
+      apply(complain, konsole, [name + ': ' + answer.w + ' over the limit of ' + answer.l
+                                + ' bytes; the native call gives undefined']);
+      return undefined;
+    }
     if (apply(has, answer, ['e'])) throw new ErrorType(answer.e);
     return apply(has, answer, ['v']) ? decode(answer.v) : undefined;
   }

@@ -12,6 +12,9 @@ extern const char CallScheme[];
 // The request header that carries a browser's token (a CORS-safelisted one, so that a page's
 // call needs no preflight).
 extern const char TokenHeader[];
+// The request header in which the engine's request interceptor names the page a call comes from
+// (it replaces any value a page set).
+extern const char PageHeader[];
 // The message of the bridge's prompt(); its default text holds the browser's token, a space, the
 // call's query ("c=…&n=…&m=…&x=…&f=…[&u=…]"), a line break and the arguments as JSON (the engine
 // cuts messages at 10 KB, not default texts). A page blocks on a prompt that the browser process
@@ -19,6 +22,7 @@ extern const char TokenHeader[];
 // (prompt gives null) the bridge falls back to the request.
 extern const char PromptMarker[];
 // Encoded arguments longer than this travel in pieces before the call (a URL holds 2 MB at most).
+// A piece or a call over the channel's bounds is answered with wire::overLimitResult.
 constexpr int LongestInlineArguments = 1500000;
 
 // The extension's code with every "native function N();" declaration replaced by a function N

@@ -14,6 +14,7 @@
 #include <QThread>
 #include <QTimer>
 #include <QUrlQuery>
+#include <QWebEngineUrlRequestInfo>
 #include <QWebEngineUrlRequestJob>
 #include <QWebEngineUrlScheme>
 #include <QWebEngineUrlSchemeHandler>
@@ -71,6 +72,17 @@ CefRefPtr<CefClient> clientOf(CefRefPtr<CefBrowser> browser)
     return host ? host->GetClient() : nullptr;
 }
 
+// Whether two top-level pages are of one origin; pages of no host (data:, file:) only when
+// they have one address.
+bool sameOrigin(const QUrl &a, const QUrl &b)
+{
+    if (!a.isValid() || !b.isValid() || a.scheme() != b.scheme())
+        return false;
+    if (a.host().isEmpty() || b.host().isEmpty())
+        return a.adjusted(QUrl::RemoveFragment) == b.adjusted(QUrl::RemoveFragment);
+    return a.host() == b.host() && a.port() == b.port();
+}
+
 bool onUiThread()
 {
     return QCoreApplication::instance()
@@ -95,6 +107,8 @@ void prepare()
     setPromptHandler([](CefRefPtr<CefBrowser> browser, QObject *request, const QString &message) {
         return BrowserBridge::instance()->handlePrompt(browser, request, message);
     });
+    setRequestTagger(
+        [](QWebEngineUrlRequestInfo &info) { BrowserBridge::instance()->tagRequest(info); });
     setProcessMessageSender([](CefRefPtr<CefBrowser> browser, CefProcessId target,
                                const CefRefPtr<CefProcessMessage> &message) {
         return BrowserBridge::instance()->sendToRenderer(browser, target, message);
@@ -357,10 +371,8 @@ void BrowserBridge::browserClosed(CefRefPtr<CefBrowser> browser)
     }
 }
 
-bool BrowserBridge::addPiece(Entry &entry, const QUrlQuery &query)
+QByteArray BrowserBridge::addPiece(Entry &entry, const QUrlQuery &query)
 {
-    // Bounds what one page can make this process hold.
-    constexpr int LongestArguments = 256 * 1024 * 1024;
     const QString tag = query.queryItemValue(QStringLiteral("c")) + QLatin1Char('/')
         + query.queryItemValue(QStringLiteral("n"));
     const int index = query.queryItemValue(QStringLiteral("i")).toInt();
@@ -368,13 +380,42 @@ bool BrowserBridge::addPiece(Entry &entry, const QUrlQuery &query)
     if (index == 0 || pieces.tag != tag)
         pieces = Pieces{ tag, 0, {} };
     const QByteArray piece = query.queryItemValue(QStringLiteral("d"), QUrl::FullyDecoded).toUtf8();
-    if (index != pieces.count || pieces.text.size() + piece.size() > LongestArguments) {
+    if (index != pieces.count) {
         pieces = Pieces();
-        return false;
+        return QByteArray();
+    }
+    // Bounds what one page can make this process hold.
+    if (quint64(pieces.text.size()) + quint64(piece.size()) > wire::Limits::argumentLimit) {
+        pieces = Pieces();
+        return overArguments();
     }
     pieces.text += piece;
     ++pieces.count;
-    return true;
+    return wire::UndefinedResult;
+}
+
+void BrowserBridge::tagRequest(QWebEngineUrlRequestInfo &info) const
+{
+    if (info.requestUrl().scheme() == QLatin1String(CallScheme))
+        info.setHttpHeader(PageHeader, m_pageKey + ' ' + info.firstPartyUrl().toEncoded());
+}
+
+bool BrowserBridge::fromBrowsersPage(const Entry &entry,
+                                     const QMap<QByteArray, QByteArray> &headers) const
+{
+    const QByteArray tag = headers.value(PageHeader);
+    const int space = tag.indexOf(' ');
+    if (space < 0 || tag.left(space) != m_pageKey)
+        return false;
+    QObject *view = webEngineViewOf(entry.browser);
+    return view && sameOrigin(QUrl::fromEncoded(tag.mid(space + 1)), view->property("url").toUrl());
+}
+
+QByteArray BrowserBridge::overArguments() const
+{
+    qCritical("Engine: a native call's arguments are over the limit of %u bytes",
+              wire::Limits::argumentLimit);
+    return wire::overLimitResult("arguments", wire::Limits::argumentLimit);
 }
 
 void BrowserBridge::handleCall(QWebEngineUrlRequestJob *job)
@@ -386,7 +427,7 @@ void BrowserBridge::handleCall(QWebEngineUrlRequestJob *job)
         return;
     }
     auto entry = m_entries.find(token->second);
-    if (entry == m_entries.end()) {
+    if (entry == m_entries.end() || !fromBrowsersPage(entry->second, headers)) {
         job->fail(QWebEngineUrlRequestJob::RequestDenied);
         return;
     }
@@ -394,8 +435,9 @@ void BrowserBridge::handleCall(QWebEngineUrlRequestJob *job)
     const QUrlQuery query(url);
     const QString path = url.path();
     if (path == QLatin1String("part")) {
-        if (addPiece(entry->second, query))
-            replyTo(job, wire::UndefinedResult);
+        const QByteArray answer = addPiece(entry->second, query);
+        if (!answer.isEmpty())
+            replyTo(job, answer);
         else
             job->fail(QWebEngineUrlRequestJob::RequestDenied);
         return;
@@ -447,18 +489,25 @@ bool BrowserBridge::handlePrompt(CefRefPtr<CefBrowser> browser, QObject *request
 
     const QUrlQuery query(text.mid(tokenEnd + 1, headEnd - tokenEnd - 1));
     wire::Call call = callOf(token->second, query);
-    call.args = text.midRef(headEnd + 1).toUtf8();
+    const QStringRef args = text.midRef(headEnd + 1);
 
     // Kept until answered (the engine would collect it otherwise).
     QQmlEngine::setObjectOwnership(request, QQmlEngine::CppOwnership);
     request->setProperty("accepted", true);
     QPointer<QObject> guard(request);
-    forwardCall(entry->second, std::move(call), [guard](const QByteArray &result) {
+    auto reply = [guard](const QByteArray &result) {
         if (!guard)
             return;
         QMetaObject::invokeMethod(guard, "dialogAccept", Q_ARG(QString, QString::fromUtf8(result)));
         guard->deleteLater();
-    });
+    };
+    // A character is a byte of UTF-8 at least: a text this long is over the bound as it is.
+    if (quint64(args.size()) > wire::Limits::argumentLimit) {
+        reply(overArguments());
+        return true;
+    }
+    call.args = args.toUtf8();
+    forwardCall(entry->second, std::move(call), reply);
     return true;
 }
 
@@ -471,6 +520,10 @@ void BrowserBridge::forwardCall(Entry &entry, wire::Call call,
         || !declared[call.extension].contains(call.name)) {
         qWarning().noquote() << "Engine: a page called an undeclared native function";
         reply(wire::UndefinedResult);
+        return;
+    }
+    if (quint64(call.args.size()) > wire::Limits::argumentLimit) {
+        reply(overArguments());
         return;
     }
     hostFor(entry.group)->call(std::move(call), std::move(reply));

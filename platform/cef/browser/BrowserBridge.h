@@ -3,11 +3,30 @@
 // The browser process's side of the renderer processes: one renderer per main browser (its
 // pop-ups share it), the extension scripts in every browser's pages, the synchronous calls of
 // those pages (a custom URL scheme), process messages both ways and the end of a renderer.
+//
+// Whose call it is. Every browser has a token that only its pages' bridge script knows; a call
+// is run for the browser whose token it carries, and only when it comes from that browser:
+// - the prompt route: the engine names the asking browser, and another browser's token is
+//   refused (the page gets the engine's own dialog);
+// - the request route (frames that may not open dialogs): the scheme handler learns no browser,
+//   only what the engine's request interceptor tags the request with, the top-level page of the
+//   tab it comes from. That page must be of the origin the token's browser shows, so a token
+//   used in a tab of another origin is refused before anything else happens (the pieces of a
+//   long call stay as they were).
+// What it cannot do: tell two tabs apart that show pages of one origin (such pages can reach
+// each other anyway), nor frames within one tab, which all get the native functions whatever
+// their origin.
+//
+// Bounds: a call's arguments over wire::Limits::argumentLimit are refused here on both routes,
+// before anything reaches the renderer; a result over the frame limit is refused by the
+// renderer. The page gets wire::overLimitResult, and renderer and channel stay as they are.
 
+#include "browser/BridgeScript.h"
 #include "browser/RendererHost.h"
 
 #include "include/tev_engine.h"
 
+#include <QMap>
 #include <QObject>
 #include <QPointer>
 #include <QSet>
@@ -17,6 +36,7 @@
 #include <set>
 
 class QUrlQuery;
+class QWebEngineUrlRequestInfo;
 class QWebEngineUrlRequestJob;
 class QWebEngineUrlSchemeHandler;
 
@@ -53,6 +73,8 @@ public:
                         QObject *webEngineView) override;
     void browserClosed(CefRefPtr<CefBrowser> browser) override;
 
+    // Names the page a request of the call scheme comes from (the engine's request interceptor).
+    void tagRequest(QWebEngineUrlRequestInfo &info) const;
     // A request of the call scheme (UI thread).
     void handleCall(QWebEngineUrlRequestJob *job);
     // A prompt() of a browser's page; true when it is a call of the bridge, answered later.
@@ -113,8 +135,13 @@ private:
     void addScripts(Entry &entry);
     // Checks a call and forwards it to the renderer; reply gets the encoded result.
     void forwardCall(Entry &entry, wire::Call call, std::function<void(const QByteArray &)> reply);
-    // A piece of long arguments; false when it does not continue the pieces so far.
-    bool addPiece(Entry &entry, const QUrlQuery &query);
+    // A piece of long arguments; gives the piece's answer, empty when it does not continue the
+    // pieces so far.
+    QByteArray addPiece(Entry &entry, const QUrlQuery &query);
+    // Whether a request's tagged page is of the origin the entry's browser shows.
+    bool fromBrowsersPage(const Entry &entry, const QMap<QByteArray, QByteArray> &headers) const;
+    // The answer to a call whose arguments are over the bound.
+    QByteArray overArguments() const;
     void rendererEnded(const std::shared_ptr<Group> &group, RendererHost::Ending ending, int code);
     void deliver(const std::shared_ptr<Group> &group, int browserId,
                  CefRefPtr<CefProcessMessage> message);
@@ -122,6 +149,8 @@ private:
 
     std::map<int, Entry> m_entries;
     std::map<QString, int> m_tokens;
+    // Proves that a request's page tag is the interceptor's.
+    const QByteArray m_pageKey = newToken().toLatin1();
     QPointer<QWebEngineUrlSchemeHandler> m_schemeHandler;
     RendererHost *m_spare = nullptr;
     bool m_spareWanted = false;

@@ -148,6 +148,11 @@ void RendererHost::send(const QByteArray &frame)
 {
     if (m_state == State::Ended || m_released)
         return;
+    if (frame.isEmpty()) {
+        qCritical("Engine: a frame over the channel's limit of %u bytes was not sent",
+                  wire::Limits::frameLimit);
+        return;
+    }
     if (m_channel)
         m_channel->send(frame);
     else
@@ -239,8 +244,13 @@ void RendererHost::call(wire::Call call, Reply reply)
         return;
     }
     call.id = m_nextCallId++;
+    const QByteArray frame = wire::encodeCall(call);
+    if (frame.isEmpty()) {
+        reply(wire::overLimitResult("call", wire::Limits::frameLimit));
+        return;
+    }
     m_pendingCalls.emplace(call.id, std::move(reply));
-    send(wire::encodeCall(call));
+    send(frame);
 }
 
 void RendererHost::sendMessage(int browserId, CefRefPtr<CefProcessMessage> message)

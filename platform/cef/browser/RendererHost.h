@@ -69,7 +69,8 @@ public:
     void browserDestroyed(int browserId);
     void contextsReleased(int browserId);
     // Forwards a native call; reply gets the encoded result, undefined when the renderer ends
-    // first. Calls run one at a time in the renderer, in the order sent.
+    // first, wire::overLimitResult when the call's frame is over the limit. Calls run one at a
+    // time in the renderer, in the order sent.
     void call(wire::Call call, Reply reply);
     void sendMessage(int browserId, CefRefPtr<CefProcessMessage> message);
 

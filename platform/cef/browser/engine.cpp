@@ -171,6 +171,8 @@ public:
     void interceptRequest(QWebEngineUrlRequestInfo &info) override
     {
         EngineContext &ctx = EngineContext::instance();
+        if (ctx.requestTagger)
+            ctx.requestTagger(info);
         if (!ctx.running || !CefCurrentlyOn(TID_UI))
             return;
         const bool mainFrame
@@ -416,6 +418,11 @@ void setProcessMessageSender(ProcessMessageSender sender)
 void setPromptHandler(PromptHandler handler)
 {
     EngineContext::instance().promptHandler = std::move(handler);
+}
+
+void setRequestTagger(RequestTagger tagger)
+{
+    EngineContext::instance().requestTagger = std::move(tagger);
 }
 
 CefRefPtr<CefBrowser> browserById(int id)

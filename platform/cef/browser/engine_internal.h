@@ -76,6 +76,7 @@ public:
     std::mutex senderMutex;
     ProcessMessageSender sender;
     PromptHandler promptHandler;
+    RequestTagger requestTagger;
 
     CefRefPtr<BrowserImpl> find(int id) const;
     CefRefPtr<BrowserImpl> findByView(QObject *webEngineView) const;

@@ -20,6 +20,7 @@
 //     added in browserCreated itself (they cannot be held).
 //   - EngineObserver::browserClosed(): after the client's OnBeforeClose.
 //   - tevcef::setProcessMessageSender(): what CefBrowser::SendProcessMessage calls.
+//   - tevcef::setRequestTagger(): marks requests for a scheme handler, which sees no page.
 //   - Messages from the renderer side are delivered by calling the client's
 //     OnProcessMessageReceived on the UI thread (CefBrowserHost::GetClient()), posted with
 //     CefPostTask(TID_UI, ...) when they arrive on another thread.
@@ -38,6 +39,7 @@
 
 class QObject;
 class QQuickWebEngineProfile;
+class QWebEngineUrlRequestInfo;
 class QWindow;
 
 // Prepares the engine in this process; call it before the QApplication exists. Repeated calls
@@ -98,6 +100,11 @@ void setProcessMessageSender(ProcessMessageSender sender);
 using PromptHandler = std::function<bool(CefRefPtr<CefBrowser> browser, QObject *request,
                                          const QString &message)>;
 void setPromptHandler(PromptHandler handler);
+
+// Offered every request of the profile first, in the engine's request interceptor (before
+// OnBeforeResourceLoad): it may set the request's headers, which the URL scheme handlers see.
+using RequestTagger = std::function<void(QWebEngineUrlRequestInfo &info)>;
+void setRequestTagger(RequestTagger tagger);
 
 CefRefPtr<CefBrowser> browserById(int id);
 CefRefPtr<CefBrowser> openerOf(CefRefPtr<CefBrowser> browser);

@@ -102,6 +102,10 @@ int CefExecuteProcess(const CefMainArgs &args, CefRefPtr<CefApp> application,
         return 1;
     }
 
+    // Lower only: no switch raises the bound of this process's reader and writers.
+    if (switches.frameLimit > 0 && switches.frameLimit < tevcef::wire::Limits::frameLimit)
+        tevcef::wire::Limits::frameLimit = switches.frameLimit;
+
     std::unique_ptr<QCoreApplication> ownApp;
     int argc = args.argc;
     if (!QCoreApplication::instance())

@@ -2,10 +2,17 @@
 
 #include "wire/BridgeWire.h"
 
+#include <QDebug>
+
 namespace tevcef {
 
 bool Outbox::send(const QByteArray &frame)
 {
+    if (frame.isEmpty()) {
+        qCritical("Engine: a frame over the channel's limit of %u bytes was not sent",
+                  wire::Limits::frameLimit);
+        return false;
+    }
     QMutexLocker lock(&m_mutex);
     if (!m_writer)
         return false;

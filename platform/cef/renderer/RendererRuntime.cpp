@@ -249,7 +249,11 @@ void RendererRuntime::runCall(const wire::Call &call)
             result = exception.empty() ? codec::encodeResult(retval)
                                        : codec::encodeException(exception.toQString());
     }
-    m_outbox->send(wire::encodeCallResult({ call.id, result }));
+    QByteArray frame = wire::encodeCallResult({ call.id, result });
+    if (frame.isEmpty())
+        frame = wire::encodeCallResult(
+            { call.id, wire::overLimitResult("result", wire::Limits::frameLimit) });
+    m_outbox->send(frame);
 }
 
 void RendererRuntime::deliverMessage(const wire::Message &message)

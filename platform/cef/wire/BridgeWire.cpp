@@ -5,6 +5,14 @@
 
 namespace tevcef::wire {
 
+quint32 Limits::frameLimit = Limits::DefaultFrame;
+quint32 Limits::argumentLimit = Limits::DefaultFrame - Limits::HeaderRoom;
+
+QByteArray overLimitResult(const char *what, quint32 limit)
+{
+    return QByteArray("{\"l\":") + QByteArray::number(limit) + ",\"w\":\"" + what + "\"}";
+}
+
 const QRegularExpression &nativeDeclaration()
 {
     static const QRegularExpression declaration(
@@ -156,7 +164,8 @@ bool readEntry(QDataStream &in, ValueEntry &entry, int depth)
     return in.status() == QDataStream::Ok;
 }
 
-// A frame: 4-byte big-endian payload length, then the payload (type byte and fields).
+// A frame: 4-byte big-endian payload length, then the payload (type byte and fields); empty when
+// the payload is over the limit.
 template<class Fill> QByteArray frame(FrameType type, Fill fill)
 {
     QByteArray bytes(4, '\0');
@@ -166,6 +175,8 @@ template<class Fill> QByteArray frame(FrameType type, Fill fill)
         out << quint8(type);
         fill(out);
     }
+    if (quint32(bytes.size() - 4) > Limits::frameLimit)
+        return QByteArray();
     qToBigEndian<quint32>(quint32(bytes.size() - 4), bytes.data());
     return bytes;
 }
@@ -241,7 +252,7 @@ std::optional<Frame> FrameReader::next()
     if (available < 4)
         return std::nullopt;
     const quint32 size = qFromBigEndian<quint32>(m_buffer.constData() + m_offset);
-    if (size == 0 || size > MaxFrameSize) {
+    if (size == 0 || size > Limits::frameLimit) {
         m_damaged = true;
         return std::nullopt;
     }

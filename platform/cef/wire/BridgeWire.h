@@ -20,6 +20,25 @@ namespace tevcef::wire {
 // The result of a call that gives undefined (see renderer/BridgeCodec.h).
 inline const char UndefinedResult[] = "{}";
 
+// Bounds of the channel. A frame's payload holds at most frameLimit bytes, a call's encoded
+// arguments at most argumentLimit: the difference leaves room for the call's other fields (a
+// frame address of the engine's longest, 2 Mi characters, among them). The browser process
+// refuses longer arguments before it forwards anything; the encoders below refuse a frame over
+// the limit, and a reader takes one for damage. A renderer follows the frame limit of the
+// browser process that started it (its command line). Tests lower both.
+struct Limits
+{
+    static constexpr quint32 DefaultFrame = 256u * 1024u * 1024u;
+    static constexpr quint32 HeaderRoom = 8u * 1024u * 1024u;
+    static quint32 frameLimit;
+    static quint32 argumentLimit;
+};
+
+// What a page gets for a call over the bounds instead of a result: the bridge script names the
+// limit on the page's console, and the call gives undefined. what: "arguments", "call" (the
+// whole call frame) or "result".
+QByteArray overLimitResult(const char *what, quint32 limit);
+
 
 enum class FrameType : quint8 {
     // browser to renderer
@@ -91,6 +110,7 @@ struct Frame
     BrowserEvent browser;
 };
 
+// Each encoder gives an empty array when the frame would be over Limits::frameLimit.
 QByteArray encodeHello(const QVector<Extension> &extensions);
 QByteArray encodeCall(const Call &call);
 QByteArray encodeCallResult(const CallResult &result);
@@ -102,12 +122,9 @@ QByteArray encodeBrowserEvent(FrameType type, const BrowserEvent &event);
 class FrameReader
 {
 public:
-    // Frames larger than this end the channel as damaged.
-    static constexpr quint32 MaxFrameSize = 256u * 1024u * 1024u;
-
     void append(const QByteArray &bytes) { m_buffer.append(bytes); }
     // The next complete frame, or nothing when more bytes are needed. Sets damaged() and returns
-    // nothing when the stream cannot be read.
+    // nothing when the stream cannot be read or a frame is over Limits::frameLimit.
     std::optional<Frame> next();
     bool damaged() const { return m_damaged; }
 

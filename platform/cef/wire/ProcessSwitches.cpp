@@ -1,5 +1,7 @@
 #include "wire/ProcessSwitches.h"
 
+#include "wire/BridgeWire.h"
+
 namespace tevcef {
 
 ProcessSwitches ProcessSwitches::parse(int argc, char **argv)
@@ -13,6 +15,8 @@ ProcessSwitches ProcessSwitches::parse(int argc, char **argv)
             switches.type = arg.mid(int(sizeof(TypeSwitch)) - 1);
         else if (arg.startsWith(QLatin1String(ChannelSwitch)))
             switches.channel = arg.mid(int(sizeof(ChannelSwitch)) - 1);
+        else if (arg.startsWith(QLatin1String(FrameLimitSwitch)))
+            switches.frameLimit = arg.mid(int(sizeof(FrameLimitSwitch)) - 1).toUInt();
     }
     return switches;
 }
@@ -20,7 +24,8 @@ ProcessSwitches ProcessSwitches::parse(int argc, char **argv)
 QStringList ProcessSwitches::rendererArguments(const QString &channel)
 {
     return { QLatin1String(TypeSwitch) + QLatin1String(RendererProcessType),
-             QLatin1String(ChannelSwitch) + channel };
+             QLatin1String(ChannelSwitch) + channel,
+             QLatin1String(FrameLimitSwitch) + QString::number(wire::Limits::frameLimit) };
 }
 
 } // namespace tevcef

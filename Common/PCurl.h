@@ -19,9 +19,11 @@ public:
 
     // HTTP POST of body (UTF-8) with one extra header line (none when empty). The reply body is
     // appended to response. Connect and total time-out 30 s. An HTTP error status is no error.
+    // A reply body longer than PReplyLimit::Bytes aborts the transfer as it arrives: the result
+    // is CURLE_FILESIZE_EXCEEDED, one Error line names the bound and response is left as it was.
     CURLcode post(const QString &url, const QString &header, const QString &body,
                   QString &response);
-    // Plain HTTP GET; the reply body is appended to response.
+    // Plain HTTP GET; the reply body is appended to response, bounded as in post.
     CURLcode get(const QString &url, QString &response, int timeoutSec);
 
     bool ftpUpload(QString &localFilePath, QString &remoteFilePath, QString &user,

@@ -235,7 +235,8 @@ PCurlGlobalIniter curlGlobalIniter;
 
 } // namespace
 
-PCurl::PCurl(QObject *parent) : QObject(parent), m_curl(curl_easy_init())
+PCurl::PCurl(QObject *parent)
+    : QObject(parent), m_curl(curl_easy_init()), m_multi(m_curl ? curl_multi_init() : nullptr)
 {
     if (!m_curl) {
         QLOG_ERROR() << QStringLiteral("PCurl，curl_easy_init初始化失败！");
@@ -247,6 +248,8 @@ PCurl::~PCurl()
 {
     qDebug().nospace().noquote() << "[" << QThread::currentThreadId() << "] "
                                  << QStringLiteral("PCurl，析构");
+    if (m_multi)
+        curl_multi_cleanup(m_multi);
     if (m_curl)
         curl_easy_cleanup(m_curl);
 }
@@ -275,6 +278,41 @@ void PCurl::resetCallOptions()
 void PCurl::abortTransfers()
 {
     m_aborted.store(true);
+    if (m_multi)
+        curl_multi_wakeup(m_multi);
+}
+
+// The transfer set up on the handle, run through the object's multi handle so that an abort
+// from another thread wakes its wait at once; curl's own perform would see it only at its next
+// progress call, up to a second later while the server sends nothing.
+CURLcode PCurl::perform()
+{
+    if (m_aborted.load())
+        return CURLE_ABORTED_BY_CALLBACK;
+    if (!m_multi || curl_multi_add_handle(m_multi, m_curl) != CURLM_OK)
+        return curl_easy_perform(m_curl);
+    CURLcode result = CURLE_FAILED_INIT;
+    for (;;) {
+        int running = 0;
+        if (curl_multi_perform(m_multi, &running) != CURLM_OK)
+            break;
+        int queued = 0;
+        const CURLMsg *message = curl_multi_info_read(m_multi, &queued);
+        if (message && message->msg == CURLMSG_DONE) {
+            result = message->data.result;
+            break;
+        }
+        if (running == 0)
+            break;
+        if (m_aborted.load()) {
+            result = CURLE_ABORTED_BY_CALLBACK;
+            break;
+        }
+        if (curl_multi_poll(m_multi, nullptr, 0, 1000, nullptr) != CURLM_OK)
+            break;
+    }
+    curl_multi_remove_handle(m_multi, m_curl);
+    return result;
 }
 
 int PCurl::progress(void *self, curl_off_t, curl_off_t, curl_off_t, curl_off_t)
@@ -305,7 +343,7 @@ CURLcode PCurl::post(const QString &url, const QString &header, const QString &b
     curl_easy_setopt(m_curl, CURLOPT_POSTFIELDS, bodyBytes.constData());
     curl_easy_setopt(m_curl, CURLOPT_POSTFIELDSIZE, static_cast<long>(bodyBytes.size()));
 
-    const CURLcode res = curl_easy_perform(m_curl);
+    const CURLcode res = perform();
     curl_slist_free_all(headers);
     curl_easy_setopt(m_curl, CURLOPT_HTTPHEADER, static_cast<curl_slist *>(nullptr));
     curl_easy_setopt(m_curl, CURLOPT_POSTFIELDS, static_cast<const char *>(nullptr));
@@ -326,7 +364,7 @@ CURLcode PCurl::get(const QString &url, QString &response, int timeoutSec)
     curl_easy_setopt(m_curl, CURLOPT_TIMEOUT, static_cast<long>(timeoutSec));
     curl_easy_setopt(m_curl, CURLOPT_POST, 0L);
 
-    const CURLcode res = curl_easy_perform(m_curl);
+    const CURLcode res = perform();
     curl_easy_setopt(m_curl, CURLOPT_WRITEDATA, static_cast<void *>(nullptr));
     return finishReply(url, res, reply, response);
 }
@@ -359,7 +397,7 @@ bool PCurl::ftpUpload(QString &localFilePath, QString &remoteFilePath, QString &
     curl_easy_setopt(m_curl, CURLOPT_INFILESIZE_LARGE, static_cast<curl_off_t>(file.size()));
     curl_easy_setopt(m_curl, CURLOPT_READFUNCTION, &PCurl::curlReadFunction);
 
-    const CURLcode res = curl_easy_perform(m_curl);
+    const CURLcode res = perform();
     curl_easy_setopt(m_curl, CURLOPT_READDATA, static_cast<void *>(nullptr));
     file.close();
 
@@ -398,7 +436,7 @@ bool PCurl::ftpDownload(QString &localFilePath, QString &remoteFilePath, QString
     curl_easy_setopt(m_curl, CURLOPT_WRITEDATA, static_cast<void *>(&file));
     curl_easy_setopt(m_curl, CURLOPT_WRITEFUNCTION, &PCurl::curlWriteFunction);
 
-    const CURLcode res = curl_easy_perform(m_curl);
+    const CURLcode res = perform();
     curl_easy_setopt(m_curl, CURLOPT_WRITEDATA, static_cast<void *>(nullptr));
     file.close();
 
@@ -437,7 +475,7 @@ bool PCurl::httpDownload(const QString &localFilePath, const QString &url, const
     curl_easy_setopt(m_curl, CURLOPT_WRITEDATA, static_cast<void *>(&file));
     curl_easy_setopt(m_curl, CURLOPT_WRITEFUNCTION, &PCurl::curlWriteFunction);
 
-    const CURLcode res = curl_easy_perform(m_curl);
+    const CURLcode res = perform();
     long httpCode = 0;
     curl_easy_getinfo(m_curl, CURLINFO_RESPONSE_CODE, &httpCode);
     file.close();

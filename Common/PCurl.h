@@ -35,7 +35,7 @@ public:
                       QString &errCode, QString &errText, bool post);
 
     // Makes a transfer running on this object (from any thread) and every later one end at
-    // once with CURLE_ABORTED_BY_CALLBACK.
+    // once, within milliseconds, with CURLE_ABORTED_BY_CALLBACK.
     void abortTransfers();
 
     // Enumerator name of a result code, from a fixed table; "INVALID ENUM" outside it.
@@ -46,9 +46,11 @@ public:
 
 private:
     void resetCallOptions();
+    CURLcode perform();
     static int progress(void *self, curl_off_t, curl_off_t, curl_off_t, curl_off_t);
 
     CURL *m_curl = nullptr;
+    CURLM *m_multi = nullptr;
     std::atomic<bool> m_aborted{ false };
 };
 

@@ -169,22 +169,28 @@ TEST_F(PHttpUtilTest, FailuresAndTimeoutsAreLogged)
     EXPECT_TRUE(out.startsWith("error:203,")) << out.toStdString();
 }
 
+// A bound larger than what Qt's network thread hands on at a time (1 MiB): a body of the bound
+// arrives whole, one byte more fails.
 TEST_F(PHttpUtilTest, AReplyOfTheBoundIsKeptOneByteMoreFails)
 {
-    PReplyLimit::Bytes = 4096;
-    m_server.setReply("/bound", TestHttpReply::text(200, QByteArray(4096, 'a')));
-    m_server.setReply("/over", TestHttpReply::text(200, QByteArray(4097, 'a')));
+    const int limit = 3 * 1024 * 1024 + 5;
+    PReplyLimit::Bytes = limit;
+    QByteArray whole(limit, 'a');
+    whole[limit - 1] = 'z';
+    m_server.setReply("/bound", TestHttpReply::text(200, whole));
+    m_server.setReply("/over", TestHttpReply::text(200, whole + 'a'));
     LogCapture log(QsLogging::Error);
     QString out;
-    EXPECT_TRUE(PHttpUtil::instance()->post(m_server.url("/bound"), "{}", out, QString(), 3000));
-    EXPECT_EQ(out.size(), 4096);
-    EXPECT_EQ(PHttpUtil::instance()->get(m_server.url("/bound"), 3000).size(), 4096);
+    EXPECT_TRUE(PHttpUtil::instance()->post(m_server.url("/bound"), "{}", out, QString(), 5000));
+    EXPECT_EQ(out, QString::fromLatin1(whole));
+    EXPECT_EQ(PHttpUtil::instance()->get(m_server.url("/bound"), 5000), QString::fromLatin1(whole));
     EXPECT_TRUE(log.lines().isEmpty());
 
-    EXPECT_FALSE(PHttpUtil::instance()->post(m_server.url("/over"), "{}", out, QString(), 3000));
-    EXPECT_EQ(out, "errorString:reply body longer than 4096 bytes");
-    EXPECT_EQ(PHttpUtil::instance()->get(m_server.url("/over"), 3000), "");
-    EXPECT_EQ(log.matching("longer than the bound of 4096 bytes").size(), 2);
+    EXPECT_FALSE(PHttpUtil::instance()->post(m_server.url("/over"), "{}", out, QString(), 5000));
+    EXPECT_EQ(out, QStringLiteral("errorString:reply body longer than %1 bytes").arg(limit));
+    EXPECT_EQ(PHttpUtil::instance()->get(m_server.url("/over"), 5000), "");
+    EXPECT_EQ(log.matching(QStringLiteral("longer than the bound of %1 bytes").arg(limit)).size(),
+              2);
     EXPECT_EQ(log.lines().size(), 2) << log.lines().join('\n').toStdString();
     PReplyLimit::Bytes = PReplyLimit::DefaultBytes;
 }

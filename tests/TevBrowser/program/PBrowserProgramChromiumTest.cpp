@@ -176,7 +176,7 @@ TEST_F(PBrowserProgramRun, SigtermEndsARegistrationToASilentServerWithinFiveSeco
                        { { "VARLO_ENV", "daily" },
                          { "TEV_SERVERS_VARLOHOSTDAILY", silent.hostPort() } });
         ASSERT_TRUE(run.waitForLine("scenario: registration queued")) << run.output().toStdString();
-        // The post is under way once the server has read it (after the warehouse lookup).
+        // The post is under way once the server has read it.
         ASSERT_TRUE(tevtest::waitUntil(
             [&] { return silent.requestCount("/device/register") > posted; }, 30000))
             << run.output().toStdString();
@@ -190,18 +190,20 @@ TEST_F(PBrowserProgramRun, SigtermEndsARegistrationToASilentServerWithinFiveSeco
         QFile log(m_data + "/Browser.log");
         if (took.last() >= 5200 && log.open(QIODevice::ReadOnly)) {
             const QList<QByteArray> lines = log.readAll().split('\n');
-            for (const QByteArray &line : lines)
+            for (const QByteArray &line : lines) {
                 if (line.contains("applicationWillTerminate") || line.contains("engine shut down")
                     || line.contains("device register") || line.contains("teardown ")
                     || line.contains("usage records"))
                     std::fprintf(stderr, "  %s\n", line.left(300).constData());
+            }
         }
         QFile::remove(m_data + "/Browser.log");
     }
     QStringList figures;
     for (qint64 ms : took)
         figures << QString::number(ms);
-    std::fprintf(stderr, "SIGTERM to exit (ms): %s\n", qPrintable(figures.join(QStringLiteral(", "))));
+    std::fprintf(stderr, "SIGTERM to exit (ms): %s\n",
+                 qPrintable(figures.join(QStringLiteral(", "))));
     for (qint64 ms : took)
         EXPECT_LT(ms, 5200) << figures.join(QStringLiteral(", ")).toStdString();
 }

@@ -1,5 +1,6 @@
 #include "PCurl.h"
 
+#include "PReplyLimit.h"
 #include "PUiUtil.h"
 #include "QsLog.h"
 
@@ -10,19 +11,32 @@
 
 namespace {
 
+// The reply body of post or get as it arrives, held up to the reply bound.
+struct ReplyBody
+{
+    QByteArray bytes;
+    qint64 limit = PReplyLimit::Bytes.load();
+    bool overflowed = false;
+};
+
 // Collects the reply bytes of post and get; they are decoded once the transfer is over, so a
-// character split between two pieces stays whole.
+// character split between two pieces stays whole. A piece that would take the body past its
+// bound ends the transfer (a short count is a write error to libcurl) and keeps nothing more.
 size_t req_reply_post(void *data, size_t size, size_t count, void *userData)
 {
+    auto *reply = static_cast<ReplyBody *>(userData);
     const size_t bytes = size * count;
-    static_cast<QByteArray *>(userData)->append(static_cast<const char *>(data),
-                                                static_cast<int>(bytes));
+    if (static_cast<qint64>(reply->bytes.size()) + static_cast<qint64>(bytes) > reply->limit) {
+        reply->overflowed = true;
+        return 0;
+    }
+    reply->bytes.append(static_cast<const char *>(data), static_cast<int>(bytes));
     return bytes;
 }
 
 // Options that post and get share, in the order they set them: the URL, TLS verification on,
 // the reply collected into *reply, no signals, no reply headers in the body.
-void setTextTransferOptions(CURL *curl, const QByteArray &url, QByteArray *reply)
+void setTextTransferOptions(CURL *curl, const QByteArray &url, ReplyBody *reply)
 {
     curl_easy_setopt(curl, CURLOPT_URL, url.constData());
     curl_easy_setopt(curl, CURLOPT_SSL_VERIFYPEER, 1L);
@@ -35,10 +49,18 @@ void setTextTransferOptions(CURL *curl, const QByteArray &url, QByteArray *reply
     curl_easy_setopt(curl, CURLOPT_HEADER, 0L);
 }
 
-void appendReply(QString &response, const QByteArray &bytes)
+// The result of post or get: a body past its bound is logged and dropped undecoded, with
+// CURLE_FILESIZE_EXCEEDED; any other body is appended to the response as text.
+CURLcode finishReply(const QString &url, CURLcode res, const ReplyBody &reply, QString &response)
 {
-    const int end = bytes.indexOf('\0');
-    response += QString::fromUtf8(end < 0 ? bytes : bytes.left(end));
+    if (reply.overflowed) {
+        QLOG_ERROR() << "reply body of" << url << "longer than the bound of" << reply.limit
+                     << "bytes: transfer aborted";
+        return CURLE_FILESIZE_EXCEEDED;
+    }
+    const int end = reply.bytes.indexOf('\0');
+    response += QString::fromUtf8(end < 0 ? reply.bytes : reply.bytes.left(end));
+    return res;
 }
 
 // The folder of a local file path; empty when the path names no folder.
@@ -213,7 +235,8 @@ PCurlGlobalIniter curlGlobalIniter;
 
 } // namespace
 
-PCurl::PCurl(QObject *parent) : QObject(parent), m_curl(curl_easy_init())
+PCurl::PCurl(QObject *parent)
+    : QObject(parent), m_curl(curl_easy_init()), m_multi(m_curl ? curl_multi_init() : nullptr)
 {
     if (!m_curl) {
         QLOG_ERROR() << QStringLiteral("PCurl，curl_easy_init初始化失败！");
@@ -225,6 +248,8 @@ PCurl::~PCurl()
 {
     qDebug().nospace().noquote() << "[" << QThread::currentThreadId() << "] "
                                  << QStringLiteral("PCurl，析构");
+    if (m_multi)
+        curl_multi_cleanup(m_multi);
     if (m_curl)
         curl_easy_cleanup(m_curl);
 }
@@ -253,6 +278,41 @@ void PCurl::resetCallOptions()
 void PCurl::abortTransfers()
 {
     m_aborted.store(true);
+    if (m_multi)
+        curl_multi_wakeup(m_multi);
+}
+
+// The transfer set up on the handle, run through the object's multi handle so that an abort
+// from another thread wakes its wait at once; curl's own perform would see it only at its next
+// progress call, up to a second later while the server sends nothing.
+CURLcode PCurl::perform()
+{
+    if (m_aborted.load())
+        return CURLE_ABORTED_BY_CALLBACK;
+    if (!m_multi || curl_multi_add_handle(m_multi, m_curl) != CURLM_OK)
+        return curl_easy_perform(m_curl);
+    CURLcode result = CURLE_FAILED_INIT;
+    for (;;) {
+        int running = 0;
+        if (curl_multi_perform(m_multi, &running) != CURLM_OK)
+            break;
+        int queued = 0;
+        const CURLMsg *message = curl_multi_info_read(m_multi, &queued);
+        if (message && message->msg == CURLMSG_DONE) {
+            result = message->data.result;
+            break;
+        }
+        if (running == 0)
+            break;
+        if (m_aborted.load()) {
+            result = CURLE_ABORTED_BY_CALLBACK;
+            break;
+        }
+        if (curl_multi_poll(m_multi, nullptr, 0, 1000, nullptr) != CURLM_OK)
+            break;
+    }
+    curl_multi_remove_handle(m_multi, m_curl);
+    return result;
 }
 
 int PCurl::progress(void *self, curl_off_t, curl_off_t, curl_off_t, curl_off_t)
@@ -274,7 +334,7 @@ CURLcode PCurl::post(const QString &url, const QString &header, const QString &b
     if (!headerBytes.isEmpty())
         headers = curl_slist_append(nullptr, headerBytes.constData());
 
-    QByteArray reply;
+    ReplyBody reply;
     setTextTransferOptions(m_curl, urlBytes, &reply);
     curl_easy_setopt(m_curl, CURLOPT_HTTPHEADER, headers);
     curl_easy_setopt(m_curl, CURLOPT_CONNECTTIMEOUT, 30L);
@@ -283,13 +343,12 @@ CURLcode PCurl::post(const QString &url, const QString &header, const QString &b
     curl_easy_setopt(m_curl, CURLOPT_POSTFIELDS, bodyBytes.constData());
     curl_easy_setopt(m_curl, CURLOPT_POSTFIELDSIZE, static_cast<long>(bodyBytes.size()));
 
-    const CURLcode res = curl_easy_perform(m_curl);
+    const CURLcode res = perform();
     curl_slist_free_all(headers);
     curl_easy_setopt(m_curl, CURLOPT_HTTPHEADER, static_cast<curl_slist *>(nullptr));
     curl_easy_setopt(m_curl, CURLOPT_POSTFIELDS, static_cast<const char *>(nullptr));
     curl_easy_setopt(m_curl, CURLOPT_WRITEDATA, static_cast<void *>(nullptr));
-    appendReply(response, reply);
-    return res;
+    return finishReply(url, res, reply, response);
 }
 
 CURLcode PCurl::get(const QString &url, QString &response, int timeoutSec)
@@ -299,16 +358,15 @@ CURLcode PCurl::get(const QString &url, QString &response, int timeoutSec)
         return CURLE_FAILED_INIT;
 
     resetCallOptions();
-    QByteArray reply;
+    ReplyBody reply;
     setTextTransferOptions(m_curl, urlBytes, &reply);
     curl_easy_setopt(m_curl, CURLOPT_CONNECTTIMEOUT, static_cast<long>(timeoutSec));
     curl_easy_setopt(m_curl, CURLOPT_TIMEOUT, static_cast<long>(timeoutSec));
     curl_easy_setopt(m_curl, CURLOPT_POST, 0L);
 
-    const CURLcode res = curl_easy_perform(m_curl);
+    const CURLcode res = perform();
     curl_easy_setopt(m_curl, CURLOPT_WRITEDATA, static_cast<void *>(nullptr));
-    appendReply(response, reply);
-    return res;
+    return finishReply(url, res, reply, response);
 }
 
 bool PCurl::ftpUpload(QString &localFilePath, QString &remoteFilePath, QString &user,
@@ -339,7 +397,7 @@ bool PCurl::ftpUpload(QString &localFilePath, QString &remoteFilePath, QString &
     curl_easy_setopt(m_curl, CURLOPT_INFILESIZE_LARGE, static_cast<curl_off_t>(file.size()));
     curl_easy_setopt(m_curl, CURLOPT_READFUNCTION, &PCurl::curlReadFunction);
 
-    const CURLcode res = curl_easy_perform(m_curl);
+    const CURLcode res = perform();
     curl_easy_setopt(m_curl, CURLOPT_READDATA, static_cast<void *>(nullptr));
     file.close();
 
@@ -378,7 +436,7 @@ bool PCurl::ftpDownload(QString &localFilePath, QString &remoteFilePath, QString
     curl_easy_setopt(m_curl, CURLOPT_WRITEDATA, static_cast<void *>(&file));
     curl_easy_setopt(m_curl, CURLOPT_WRITEFUNCTION, &PCurl::curlWriteFunction);
 
-    const CURLcode res = curl_easy_perform(m_curl);
+    const CURLcode res = perform();
     curl_easy_setopt(m_curl, CURLOPT_WRITEDATA, static_cast<void *>(nullptr));
     file.close();
 
@@ -417,7 +475,7 @@ bool PCurl::httpDownload(const QString &localFilePath, const QString &url, const
     curl_easy_setopt(m_curl, CURLOPT_WRITEDATA, static_cast<void *>(&file));
     curl_easy_setopt(m_curl, CURLOPT_WRITEFUNCTION, &PCurl::curlWriteFunction);
 
-    const CURLcode res = curl_easy_perform(m_curl);
+    const CURLcode res = perform();
     long httpCode = 0;
     curl_easy_getinfo(m_curl, CURLINFO_RESPONSE_CODE, &httpCode);
     file.close();

@@ -19,9 +19,11 @@ public:
 
     // HTTP POST of body (UTF-8) with one extra header line (none when empty). The reply body is
     // appended to response. Connect and total time-out 30 s. An HTTP error status is no error.
+    // A reply body longer than PReplyLimit::Bytes aborts the transfer as it arrives: the result
+    // is CURLE_FILESIZE_EXCEEDED, one Error line names the bound and response is left as it was.
     CURLcode post(const QString &url, const QString &header, const QString &body,
                   QString &response);
-    // Plain HTTP GET; the reply body is appended to response.
+    // Plain HTTP GET; the reply body is appended to response, bounded as in post.
     CURLcode get(const QString &url, QString &response, int timeoutSec);
 
     bool ftpUpload(QString &localFilePath, QString &remoteFilePath, QString &user,
@@ -33,7 +35,7 @@ public:
                       QString &errCode, QString &errText, bool post);
 
     // Makes a transfer running on this object (from any thread) and every later one end at
-    // once with CURLE_ABORTED_BY_CALLBACK.
+    // once, within milliseconds, with CURLE_ABORTED_BY_CALLBACK.
     void abortTransfers();
 
     // Enumerator name of a result code, from a fixed table; "INVALID ENUM" outside it.
@@ -44,9 +46,11 @@ public:
 
 private:
     void resetCallOptions();
+    CURLcode perform();
     static int progress(void *self, curl_off_t, curl_off_t, curl_off_t, curl_off_t);
 
     CURL *m_curl = nullptr;
+    CURLM *m_multi = nullptr;
     std::atomic<bool> m_aborted{ false };
 };
 

@@ -1,5 +1,6 @@
 #include "PHttpUtil.h"
 
+#include "PReplyLimit.h"
 #include "QReplyTimeout.h"
 #include "QsLog.h"
 
@@ -25,6 +26,66 @@ QString bodyText(const QByteArray &body)
     const int end = body.indexOf('\0');
     return QString::fromUtf8(end < 0 ? body : body.left(end));
 }
+
+// Collects a reply's body as it arrives, held to the reply bound: once more has arrived the
+// reply is aborted (its finished() ends the caller's wait), what came is dropped and
+// overflowed() is true. Lives on the caller's stack.
+class BoundedBody
+{
+public:
+    explicit BoundedBody(QNetworkReply *reply) : m_reply(reply), m_limit(PReplyLimit::Bytes.load())
+    {
+        // Qt's network thread hands a reply's data on without waiting for it to be read unless
+        // the reply has a read buffer size; then no more than that is in flight. A POST starts
+        // its request from this thread's event loop, after which the size is given again.
+        reply->setReadBufferSize(kInFlightBytes);
+        QMetaObject::invokeMethod(
+            reply, [reply] { reply->setReadBufferSize(kInFlightBytes); }, Qt::QueuedConnection);
+        m_watch = QObject::connect(reply, &QNetworkReply::readyRead, reply, [this] { take(); });
+    }
+    ~BoundedBody() { QObject::disconnect(m_watch); }
+    BoundedBody(const BoundedBody &) = delete;
+    BoundedBody &operator=(const BoundedBody &) = delete;
+
+    bool overflowed() const { return m_overflowed; }
+    // The whole body once the reply has ended (null when nothing came); empty after an overflow,
+    // which this last read may find too.
+    QByteArray body()
+    {
+        take();
+        return m_body;
+    }
+    // The one Error line of an overflow.
+    void log(const QString &url) const
+    {
+        QLOG_ERROR() << "reply body of" << url << "longer than the bound of" << m_limit
+                     << "bytes: request aborted";
+    }
+    qint64 limit() const { return m_limit; }
+
+private:
+    static constexpr qint64 kInFlightBytes = 1024 * 1024;
+
+    void take()
+    {
+        if (m_overflowed)
+            return;
+        if (m_body.size() + m_reply->bytesAvailable() > m_limit) {
+            m_overflowed = true;
+            m_body = QByteArray();
+            m_reply->abort();
+            return;
+        }
+        if (m_reply->bytesAvailable() > 0)
+            m_body += m_reply->readAll();
+    }
+
+    QNetworkReply *const m_reply;
+    const qint64 m_limit;
+    bool m_overflowed = false;
+    QByteArray m_body;
+    QMetaObject::Connection m_watch;
+};
 
 QNetworkRequest makeRequest(const QString &url, int connectLimitMs)
 {
@@ -74,6 +135,7 @@ bool PHttpUtil::post(QString url, const QByteArray &body, QString &out, QString 
     QNetworkReply *reply = m_manager.post(request, body);
     QLOG_TRACE() << "qurl:" << url << ", bodydata:" << loggableText(QString::fromUtf8(body));
 
+    BoundedBody bound(reply);
     QReplyTimeout replyTimeout(reply, timeoutMs);
     QEventLoop loop;
     bool timedOut = false;
@@ -89,6 +151,13 @@ bool PHttpUtil::post(QString url, const QByteArray &body, QString &out, QString 
     loop.exec(QEventLoop::ExcludeUserInputEvents);
     disconnect(logTimeout);
 
+    const QByteArray replyBody = bound.body();
+    if (bound.overflowed()) {
+        bound.log(url);
+        reply->deleteLater();
+        out = QStringLiteral("errorString:reply body longer than %1 bytes").arg(bound.limit());
+        return false;
+    }
     if (!reply->isFinished() && timedOut) {
         QLOG_ERROR() << "http post timeout";
         reply->deleteLater();
@@ -101,7 +170,7 @@ bool PHttpUtil::post(QString url, const QByteArray &body, QString &out, QString 
         : -1;
     const QNetworkReply::NetworkError error = reply->error();
     if (status == 200 && error == QNetworkReply::NoError) {
-        out = bodyText(reply->readAll());
+        out = bodyText(replyBody);
         QLOG_TRACE() << "post,response:" << loggableText(out);
         reply->deleteLater();
         return true;
@@ -119,6 +188,7 @@ QString PHttpUtil::get(QString url, int timeoutMs)
 {
     QNetworkReply *reply = m_manager.get(makeRequest(url, m_requestConnectLimitMs));
 
+    BoundedBody bound(reply);
     QReplyTimeout replyTimeout(reply, timeoutMs);
     QEventLoop loop;
     connect(&replyTimeout, &QReplyTimeout::timeout, &loop, &QEventLoop::quit);
@@ -130,7 +200,13 @@ QString PHttpUtil::get(QString url, int timeoutMs)
     loop.exec(QEventLoop::ExcludeUserInputEvents);
     disconnect(logTimeout);
 
-    const QString text = bodyText(reply->readAll());
+    const QByteArray body = bound.body();
+    if (bound.overflowed()) {
+        bound.log(url);
+        reply->deleteLater();
+        return QString();
+    }
+    const QString text = bodyText(body);
     QLOG_TRACE() << "reply data:" << loggableText(text);
     reply->deleteLater();
     return text;

@@ -16,10 +16,13 @@ public:
 
     // True only for HTTP 200 without network error; `out` gets the body (UTF-8, up to a NUL),
     // else "error:<code>,errorString:<text>" or "errorString:http post timeout". Redirects are
-    // not followed. An empty `contentType` sends no Content-Type header.
+    // not followed. An empty `contentType` sends no Content-Type header. A reply body longer
+    // than PReplyLimit::Bytes aborts the request as it arrives: false, with one Error line
+    // naming the bound and "errorString:reply body longer than <bound> bytes".
     bool post(QString url, const QByteArray &body, QString &out, QString contentType,
               int timeoutMs);
-    // The reply body, whatever the outcome (usually empty on failure).
+    // The reply body, whatever the outcome (usually empty on failure); empty, with the Error
+    // line of post, for a body longer than the bound.
     QString get(QString url, int timeoutMs);
 
     // What the log may show of a request or reply body: the text itself, or a placeholder when

@@ -46,7 +46,10 @@ namespace {
             << ::QsLogging::locationText("main.mm", __LINE__, "main").constData()
 
 constexpr int kProducerBoundMs = 3000;
-constexpr int kTeardownBoundMs = 5000;
+// The quit's bound, from the quit request: what the device registration may take of it ends
+// that much before, so that the process is gone when it runs out.
+constexpr int kQuitBoundMs = 5000;
+constexpr int kExitReserveMs = 100;
 
 } // namespace
 
@@ -107,16 +110,26 @@ void PBrowserProgram::terminate(const QString &reason)
     if (m_terminating)
         return;
     m_terminating = true;
+    m_sinceQuitRequest.start();
     qDebug() << "tryToTerminateApplication";
     qDebug() << "applicationShouldTerminate";
     qDebug() << "applicationWillTerminate" << reason;
     CefQuitMessageLoop();
 }
 
-qint64 PBrowserProgram::tearDown(QWidget *mainWindow)
+qint64 PBrowserProgram::msSinceQuitRequest() const
+{
+    return m_sinceQuitRequest.isValid() ? m_sinceQuitRequest.elapsed() : 0;
+}
+
+qint64 PBrowserProgram::tearDown(QWidget *mainWindow, qint64 sinceQuitRequestMs)
 {
     QElapsedTimer clock;
     clock.start();
+    const auto leftOfQuitBound = [&] {
+        return static_cast<int>(
+            qMax<qint64>(0, kQuitBoundMs - kExitReserveMs - sinceQuitRequestMs - clock.elapsed()));
+    };
     // Windows that hold page views go before the engine: the main window, then every other
     // top-level window still there (the assistant and diagnosis windows have no parent).
     delete mainWindow;
@@ -131,11 +144,10 @@ qint64 PBrowserProgram::tearDown(QWidget *mainWindow)
         QLOG_ERROR() << "usage records not all sent within " << kProducerBoundMs
                      << " ms, batches of records given up: " << unsent;
     }
-    const int left = qMax(0, kTeardownBoundMs - static_cast<int>(clock.elapsed()));
-    if (!PVarloCloudRegister::instance()->shutdown(left)) {
+    if (!PVarloCloudRegister::instance()->shutdown(leftOfQuitBound())) {
         QLOG_ERROR() << "device registration still running at quit";
     }
-    PDeviceProperties::waitForLookup(qMax(0, kTeardownBoundMs - static_cast<int>(clock.elapsed())));
+    PDeviceProperties::waitForLookup(leftOfQuitBound());
     return clock.elapsed();
 }
 
@@ -231,7 +243,7 @@ int runTevBrowser(int argc, char **argv)
 
     // 21. Teardown, bounded.
     program->loopEnded();
-    const qint64 tornDown = PBrowserProgram::tearDown(window);
+    const qint64 tornDown = PBrowserProgram::tearDown(window, program->msSinceQuitRequest());
     QLOG_TRACE() << "teardown " << tornDown << " ms";
     program.reset();
     translator.reset();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QElapsedTimer>
 #include <QObject>
 #include <QPointer>
 
@@ -38,10 +39,14 @@ public:
     // ignored) until this object goes, so a second request during the teardown does nothing.
     void loopEnded();
 
+    // Milliseconds since the first quit request; 0 before it.
+    qint64 msSinceQuitRequest() const;
+
     // Tears down after the loop: the windows that hold page views, the engine, the usage-record
-    // producer (at most 3 s), the registration pool (at most 5 s from the start of the
-    // teardown). Returns the milliseconds it took.
-    static qint64 tearDown(QWidget *mainWindow);
+    // producer (at most 3 s), the registration pool (what is left of 5 s from the quit request,
+    // sinceQuitRequestMs before this call, less 0.1 s for the process's exit). Returns the
+    // milliseconds it took.
+    static qint64 tearDown(QWidget *mainWindow, qint64 sinceQuitRequestMs = 0);
 
 public slots:
     void terminate(const QString &reason);
@@ -54,6 +59,7 @@ private:
     std::unique_ptr<PQuitShortcut> m_shortcut;
     std::unique_ptr<PDesktopTray> m_tray;
     bool m_terminating = false;
+    QElapsedTimer m_sinceQuitRequest;
 };
 
 // The whole start-up sequence, the engine loop and the teardown; main() returns its result.

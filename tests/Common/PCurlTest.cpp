@@ -1,6 +1,8 @@
 #include "PCurl.h"
 
 #include "LogCapture.h"
+#include "PReplyLimit.h"
+#include "ResidentMemory.h"
 #include "ServerSettings.h"
 #include "TestHttpServer.h"
 
@@ -8,8 +10,11 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
+#include <QThread>
 
 #include <gtest/gtest.h>
+
+#include <functional>
 
 using tevtest::ClosedPort;
 using tevtest::TestHttpReply;
@@ -134,6 +139,86 @@ TEST_F(PCurlTest, ReplyTextEndsAtTheFirstZeroByte)
     QString response;
     EXPECT_EQ(curl.get(server.url("/nul"), response, 5), CURLE_OK);
     EXPECT_EQ(response, QStringLiteral("abc"));
+}
+
+// Sets the reply bound for the object's lifetime.
+class ScopedReplyLimit
+{
+public:
+    explicit ScopedReplyLimit(qint64 bytes) { PReplyLimit::Bytes = bytes; }
+    ~ScopedReplyLimit() { PReplyLimit::Bytes = PReplyLimit::DefaultBytes; }
+};
+
+TEST_F(PCurlTest, AReplyOfTheBoundIsKeptOneByteMoreFails)
+{
+    const ScopedReplyLimit limit(4096);
+    server.setReply("/bound", TestHttpReply::text(200, QByteArray(4096, 'a')));
+    server.setReply("/over", TestHttpReply::text(200, QByteArray(4097, 'a')));
+    LogCapture log(QsLogging::Error);
+    QString response;
+    EXPECT_EQ(curl.get(server.url("/bound"), response, 5), CURLE_OK);
+    EXPECT_EQ(response.size(), 4096);
+    EXPECT_EQ(curl.post(server.url("/bound"), QString(), QStringLiteral("b"), response), CURLE_OK);
+    EXPECT_EQ(response.size(), 8192) << "the bound is per reply";
+    EXPECT_TRUE(log.lines().isEmpty());
+
+    response = QStringLiteral("before");
+    EXPECT_EQ(curl.get(server.url("/over"), response, 5), CURLE_FILESIZE_EXCEEDED);
+    EXPECT_EQ(curl.post(server.url("/over"), QString(), QStringLiteral("b"), response),
+              CURLE_FILESIZE_EXCEEDED);
+    EXPECT_EQ(response, QStringLiteral("before")) << "nothing of an overlong reply is kept";
+    EXPECT_EQ(log.matching(QStringLiteral("longer than the bound of 4096 bytes")).size(), 2);
+    EXPECT_EQ(log.lines().size(), 2);
+
+    // The handle serves the next call as usual.
+    EXPECT_EQ(curl.get(server.url("/bound"), response, 5), CURLE_OK);
+    EXPECT_EQ(response.size(), 6 + 4096);
+}
+
+// A server that streams a chunked body for ever: get and post end at the bound (16 MiB), long
+// before their time-outs, with one Error line each; nothing is decoded and the memory they take
+// stays near the bound.
+TEST_F(PCurlTest, AReplyThatNeverEndsIsAbortedAtTheBound)
+{
+    TestHttpReply endless;
+    endless.endlessBody = true;
+    server.setReply("/endless", endless);
+    LogCapture log(QsLogging::Error);
+    struct Call
+    {
+        const char *name;
+        int timeoutMs;
+        std::function<CURLcode(QString &)> run;
+    };
+    const Call calls[] = {
+        { "get", 20000, [&](QString &r) { return curl.get(server.url("/endless"), r, 20); } },
+        { "post", 30000,
+          [&](QString &r) { return curl.post(server.url("/endless"), QString(), "{}", r); } },
+    };
+    for (const Call &c : calls) {
+        SCOPED_TRACE(c.name);
+        log.clear();
+        const qint64 before = tevtest::residentBytes();
+        tevtest::resetPeakResident();
+        QString response;
+        QElapsedTimer clock;
+        clock.start();
+        EXPECT_EQ(c.run(response), CURLE_FILESIZE_EXCEEDED);
+        EXPECT_LT(clock.elapsed(), c.timeoutMs);
+        EXPECT_TRUE(response.isEmpty());
+        const QStringList lines = log.matching(QStringLiteral("longer than the bound of 16777216"));
+        ASSERT_EQ(lines.size(), 1) << log.lines().join('\n').toStdString();
+        EXPECT_TRUE(lines.first().contains(server.url("/endless")));
+        EXPECT_EQ(log.lines().size(), 1);
+        EXPECT_LT(tevtest::peakResidentBytes() - before, 128 * 1024 * 1024)
+            << "peak " << tevtest::peakResidentBytes() << " from " << before;
+        // The transfer was aborted, not just left unread: the server's stream ends.
+        QElapsedTimer closed;
+        closed.start();
+        while (server.endlessStreams() > 0 && closed.elapsed() < 5000)
+            QThread::msleep(5);
+        EXPECT_EQ(server.endlessStreams(), 0);
+    }
 }
 
 TEST_F(PCurlTest, HttpDownloadWritesTheAnswerAndJudgesTheStatus)

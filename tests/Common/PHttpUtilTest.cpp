@@ -1,7 +1,10 @@
 #include "PHttpUtil.h"
 
+#include "EventWait.h"
 #include "LogCapture.h"
+#include "PReplyLimit.h"
 #include "PUtil.h"
+#include "ResidentMemory.h"
 #include "ServerSettings.h"
 #include "TestHttpServer.h"
 
@@ -164,6 +167,70 @@ TEST_F(PHttpUtilTest, FailuresAndTimeoutsAreLogged)
                                              "ContentNotFoundError"))
         << log.lines().first().toStdString();
     EXPECT_TRUE(out.startsWith("error:203,")) << out.toStdString();
+}
+
+// A bound larger than what Qt's network thread hands on at a time (1 MiB): a body of the bound
+// arrives whole, one byte more fails.
+TEST_F(PHttpUtilTest, AReplyOfTheBoundIsKeptOneByteMoreFails)
+{
+    const int limit = 3 * 1024 * 1024 + 5;
+    PReplyLimit::Bytes = limit;
+    QByteArray whole(limit, 'a');
+    whole[limit - 1] = 'z';
+    m_server.setReply("/bound", TestHttpReply::text(200, whole));
+    m_server.setReply("/over", TestHttpReply::text(200, whole + 'a'));
+    LogCapture log(QsLogging::Error);
+    QString out;
+    EXPECT_TRUE(PHttpUtil::instance()->post(m_server.url("/bound"), "{}", out, QString(), 5000));
+    EXPECT_EQ(out, QString::fromLatin1(whole));
+    EXPECT_EQ(PHttpUtil::instance()->get(m_server.url("/bound"), 5000), QString::fromLatin1(whole));
+    EXPECT_TRUE(log.lines().isEmpty());
+
+    EXPECT_FALSE(PHttpUtil::instance()->post(m_server.url("/over"), "{}", out, QString(), 5000));
+    EXPECT_EQ(out, QStringLiteral("errorString:reply body longer than %1 bytes").arg(limit));
+    EXPECT_EQ(PHttpUtil::instance()->get(m_server.url("/over"), 5000), "");
+    EXPECT_EQ(log.matching(QStringLiteral("longer than the bound of %1 bytes").arg(limit)).size(),
+              2);
+    EXPECT_EQ(log.lines().size(), 2) << log.lines().join('\n').toStdString();
+    PReplyLimit::Bytes = PReplyLimit::DefaultBytes;
+}
+
+// A server that streams a chunked body for ever: post and get end at the bound (16 MiB), long
+// before their time-outs, with one Error line each; nothing is decoded and the memory they take
+// stays near the bound.
+TEST_F(PHttpUtilTest, AReplyThatNeverEndsIsAbortedAtTheBound)
+{
+    TestHttpReply endless;
+    endless.endlessBody = true;
+    m_server.setReply("/endless", endless);
+    const QString url = m_server.url("/endless");
+    const int timeoutMs = 20000;
+    LogCapture log(QsLogging::Error);
+    for (const bool posting : { true, false }) {
+        SCOPED_TRACE(posting ? "post" : "get");
+        log.clear();
+        const qint64 before = tevtest::residentBytes();
+        tevtest::resetPeakResident();
+        QElapsedTimer clock;
+        clock.start();
+        QString out = "unchanged";
+        if (posting) {
+            EXPECT_FALSE(
+                PHttpUtil::instance()->post(url, "{}", out, "application/json", timeoutMs));
+            EXPECT_EQ(out, "errorString:reply body longer than 16777216 bytes");
+        } else {
+            EXPECT_EQ(PHttpUtil::instance()->get(url, timeoutMs), "");
+        }
+        EXPECT_LT(clock.elapsed(), timeoutMs);
+        const QStringList lines = log.matching("longer than the bound of 16777216");
+        ASSERT_EQ(lines.size(), 1) << log.lines().join('\n').toStdString();
+        EXPECT_TRUE(lines.first().contains(url));
+        EXPECT_EQ(log.lines().size(), 1) << log.lines().join('\n').toStdString();
+        EXPECT_LT(tevtest::peakResidentBytes() - before, 128 * 1024 * 1024)
+            << "peak " << tevtest::peakResidentBytes() << " from " << before;
+        // The request was aborted, not just left unread: the server's stream ends.
+        EXPECT_TRUE(tevtest::waitUntil([&] { return m_server.endlessStreams() == 0; }, 5000));
+    }
 }
 
 TEST(PHttpUtilLogTest, TextsWithAPasswordAreWithheld)

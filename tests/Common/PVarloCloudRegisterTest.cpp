@@ -1,10 +1,12 @@
 #include "PVarloCloudRegister.h"
 #include "PYomaHelper.h"
 
+#include "EventWait.h"
 #include "LogCapture.h"
 #include "ServerSettings.h"
 #include "TestHttpServer.h"
 
+#include <QElapsedTimer>
 #include <QJsonDocument>
 #include <QJsonObject>
 
@@ -176,6 +178,28 @@ TEST_F(PVarloCloudRegisterTest, ShutdownRunsQueuedTasksThenRefusesNewOnes)
     client->now += 100000;
     client->deviceRegister(QStringLiteral("u1"));
     EXPECT_EQ(sent().size(), 2);
+}
+
+// A server that takes the post and never answers: shutdown gives the transfer its time, then
+// aborts it at once, not at curl's next progress call up to a second later.
+TEST_F(PVarloCloudRegisterTest, ShutdownWithinATimeAbortsASilentTransferAtOnce)
+{
+    TestHttpReply silent;
+    silent.noAnswer = true;
+    server.setReply(kRegister, silent);
+    LogCapture log(QsLogging::Error);
+    client->deviceRegister(QStringLiteral("u1"));
+    ASSERT_TRUE(tevtest::waitUntil([&] { return server.requestCount(kRegister) == 1; }, 10000));
+
+    QElapsedTimer clock;
+    clock.start();
+    EXPECT_FALSE(client->shutdown(300));
+    EXPECT_GE(clock.elapsed(), 300);
+    EXPECT_LT(clock.elapsed(), 300 + 400) << "a second would be curl's progress interval";
+    const QStringList failed = log.matching(QStringLiteral(" device register failed, "));
+    ASSERT_EQ(failed.size(), 1);
+    EXPECT_TRUE(failed.first().trimmed().endsWith(QLatin1String(" 42"))) // aborted by callback
+        << failed.first().toStdString();
 }
 
 TEST_F(PVarloCloudRegisterTest, OutcomeIsLoggedAndAFailureKeepsTheThrottle)

@@ -289,6 +289,27 @@ TestHttpReply TestHttpServer::replyFor(const TestHttpRequest &request)
     return handler(request);
 }
 
+void TestHttpServer::streamEndlessBody(int fd)
+{
+    ++m_endlessStreams;
+    const QByteArray piece(64 * 1024, 'x');
+    const QByteArray chunk = QByteArray::number(piece.size(), 16) + "\r\n" + piece + "\r\n";
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (m_running && std::chrono::steady_clock::now() < end) {
+        // Waits at most 100 ms for room, so that a stop or the end of the time is seen.
+        pollfd p{fd, POLLOUT, 0};
+        const int ready = ::poll(&p, 1, 100);
+        if (ready < 0 || (ready > 0 && (p.revents & (POLLERR | POLLHUP))))
+            break;
+        if (ready == 0)
+            continue;
+        if (!sendAll(fd, chunk))
+            break;
+        m_endlessBytes += piece.size();
+    }
+    --m_endlessStreams;
+}
+
 void TestHttpServer::serve(int fd)
 {
     QByteArray buffer;
@@ -365,12 +386,18 @@ void TestHttpServer::serve(int fd)
                               + "\r\n";
             for (const auto &h : reply.headers)
                 head += h.first + ": " + h.second + "\r\n";
-            if (!reply.omitContentLength && !hasHeaderNamed(reply.headers, "Content-Length"))
+            if (reply.endlessBody)
+                head += "Transfer-Encoding: chunked\r\n";
+            else if (!reply.omitContentLength && !hasHeaderNamed(reply.headers, "Content-Length"))
                 head += "Content-Length: " + QByteArray::number(reply.body.size()) + "\r\n";
             if (!hasHeaderNamed(reply.headers, "Connection"))
                 head += "Connection: close\r\n";
             head += "\r\n";
             bool sent = m_running && sendAll(fd, head);
+            if (sent && reply.endlessBody) {
+                streamEndlessBody(fd);
+                sent = false;
+            }
             int from = 0;
             QList<int> cuts = reply.splitAt;
             std::sort(cuts.begin(), cuts.end());

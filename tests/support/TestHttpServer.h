@@ -46,6 +46,9 @@ struct TestHttpReply
     QList<int> splitAt;           // body byte offsets where the body is cut into pieces
     int pieceDelayMs = 20;        // pause between pieces
     bool omitContentLength = false; // body ends when the connection closes
+    // After the head, a chunked body of 'x' that never ends: 64 KiB chunks until the client
+    // closes, the server stops or 60 s have passed (body, splitAt and delays are not used).
+    bool endlessBody = false;
 
     static TestHttpReply text(int status, const QByteArray &body,
                               const QByteArray &contentType = "text/plain; charset=utf-8");
@@ -92,15 +95,21 @@ public:
     void clearRequests();
     // Waits until at least count requests were recorded; false on timeout.
     bool waitForRequests(int count, int timeoutMs = 5000) const;
+    // Endless bodies being sent now, and the body bytes sent in all of them so far.
+    int endlessStreams() const { return m_endlessStreams; }
+    qint64 endlessBytes() const { return m_endlessBytes; }
 
 private:
     void acceptLoop();
     void serve(int fd);
     TestHttpReply replyFor(const TestHttpRequest &request);
+    void streamEndlessBody(int fd);
 
     int m_listenFd = -1;
     quint16 m_port = 0;
     std::atomic<bool> m_running{false};
+    std::atomic<int> m_endlessStreams{0};
+    std::atomic<qint64> m_endlessBytes{0};
     std::thread m_acceptThread;
 
     mutable std::mutex m_mutex;

@@ -9,6 +9,7 @@
 #include <QsLogDest.h>
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QLocalServer>
 #include <QLocalSocket>
 #include <QMutex>
@@ -377,19 +378,31 @@ TEST_F(PIpcPipeModuleTest, SendSideIsBoundedForAPeerThatDoesNotRead)
     startChannel();
     QLocalSocket *client = acceptClient();
     ASSERT_NE(client, nullptr);
+    // The peer takes one frame into its buffer and then reads no more, however often this
+    // thread's event loop runs while the messages go out.
+    const int frameSize = 32 * 1024;
+    client->setReadBufferSize(frameSize);
     ASSERT_TRUE(waitConnections(1));
 
     const int messages = 200;
     for (int i = 0; i < messages; ++i)
-        emit sender.requestSendMsgToTev(QString(32 * 1024 - 2, QChar('a' + i % 26)));
+        emit sender.requestSendMsgToTev(QString(frameSize - 2, QChar('a' + i % 26)));
     ASSERT_TRUE(waitUntil([&] { return countOf("send pipeline message") == messages; }));
     EXPECT_GE(countOf("message dropped"), 1);
+    EXPECT_LE(client->bytesAvailable(), frameSize);
 
+    // Now the peer reads all that was sent, until nothing more comes for half a second.
+    client->setReadBufferSize(0);
     QByteArray bytes;
+    QElapsedTimer quiet;
+    quiet.start();
     waitUntil([&] {
-        bytes += client->readAll();
-        return false;
-    }, 1000);
+        const QByteArray more = client->readAll();
+        if (!more.isEmpty())
+            quiet.restart();
+        bytes += more;
+        return quiet.elapsed() > 500;
+    }, 15000);
     EXPECT_LT(bytes.size(), messages * 32 * 1024);
     EXPECT_EQ(bytes.size() % (32 * 1024), 0) << "only whole frames";
     for (int at = 0; at < bytes.size(); at += 32 * 1024) {

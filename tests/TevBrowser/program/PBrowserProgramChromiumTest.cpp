@@ -33,6 +33,7 @@
 #include <algorithm>
 #include <atomic>
 #include <csignal>
+#include <cstdio>
 #include <memory>
 #include <mutex>
 
@@ -269,6 +270,62 @@ TEST_F(PBrowserProgramRun, SigtermWithAFailingLogServiceLogsTheRecordsLost)
         EXPECT_EQ(line.captured(1), "ERROR");
         EXPECT_EQ(line.captured(2), "1");
     }
+}
+
+// README: quit ends device registration within 5 s in all. Against a warehouse host that
+// accepts and never answers, with the registration post in flight, SIGTERM to exit stays within
+// 5 s plus the windows' and the engine's own teardown (0.2 s allowed), in every run.
+TEST_F(PBrowserProgramRun, SigtermEndsARegistrationToASilentServerWithinFiveSeconds)
+{
+    TestHttpServer silent;
+    TestHttpReply never;
+    never.noAnswer = true;
+    silent.setHandler([never](const TestHttpRequest &) { return never; });
+    ASSERT_TRUE(silent.start());
+
+    {
+        QSettings settings(m_data + "/TevConfig.ini", QSettings::IniFormat);
+        settings.setValue("Main/LogLevel", "TRACE");
+    }
+    const int runs = 5;
+    QList<qint64> took;
+    for (int i = 0; i < runs; ++i) {
+        SCOPED_TRACE(i);
+        const int posted = silent.requestCount("/device/register");
+        ProgramRun run(m_home.path(), m_runtime.path(), "register",
+                       { { "VARLO_ENV", "daily" },
+                         { "TEV_SERVERS_VARLOHOSTDAILY", silent.hostPort() } });
+        ASSERT_TRUE(run.waitForLine("scenario: registration queued")) << run.output().toStdString();
+        // The post is under way once the server has read it.
+        ASSERT_TRUE(tevtest::waitUntil(
+            [&] { return silent.requestCount("/device/register") > posted; }, 30000))
+            << run.output().toStdString();
+        QElapsedTimer clock;
+        clock.start();
+        run.signal(SIGTERM);
+        const int code = run.waitForExit(20000);
+        took << clock.elapsed();
+        EXPECT_EQ(code, 0) << run.output().toStdString();
+        // The run's own account of its quit, for a figure over the bound.
+        QFile log(m_data + "/Browser.log");
+        if (took.last() >= 5200 && log.open(QIODevice::ReadOnly)) {
+            const QList<QByteArray> lines = log.readAll().split('\n');
+            for (const QByteArray &line : lines) {
+                if (line.contains("applicationWillTerminate") || line.contains("engine shut down")
+                    || line.contains("device register") || line.contains("teardown ")
+                    || line.contains("usage records"))
+                    std::fprintf(stderr, "  %s\n", line.left(300).constData());
+            }
+        }
+        QFile::remove(m_data + "/Browser.log");
+    }
+    QStringList figures;
+    for (qint64 ms : took)
+        figures << QString::number(ms);
+    std::fprintf(stderr, "SIGTERM to exit (ms): %s\n",
+                 qPrintable(figures.join(QStringLiteral(", "))));
+    for (qint64 ms : took)
+        EXPECT_LT(ms, 5200) << figures.join(QStringLiteral(", ")).toStdString();
 }
 
 TEST_F(PBrowserProgramRun, SecondStartShowsTheHiddenWindowAndEndsAtOnce)

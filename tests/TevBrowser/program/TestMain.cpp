@@ -5,6 +5,7 @@
 #include "PBrowserProgram.h"
 #include "PBrowserUtil.h"
 #include "PLogItems.h"
+#include "PVarloCloudRegister.h"
 
 #include "include/tev_engine.h"
 
@@ -55,6 +56,10 @@ void installScenario()
                     .add(QStringLiteral("marker"), QStringLiteral("queued-record-%1").arg(i))
                     .upload();
             say("records queued");
+        } else if (scenario == "register") {
+            // As a signed-in user's tab does: the registration goes to the warehouse host.
+            PVarloCloudRegister::instance()->deviceRegister(QStringLiteral("user-1"));
+            say("registration queued");
         } else if (scenario == "hide" && window) {
             window->hide();
             say("hidden");

@@ -128,24 +128,30 @@ QString statusText(QSettings::Status status)
                                             : QStringLiteral("QSettings: access error");
 }
 
+// True when QSettings could not read this version of the file before.
+bool refusedBefore(const QString &path, const FileStamp &stamp)
+{
+    QMutexLocker locker(&g_reportLock);
+    if (g_refused.isEmpty())
+        return false;
+    const auto refused = g_refused.constFind(absolutePath(path));
+    return refused != g_refused.constEnd() && *refused == stamp;
+}
+
 std::unique_ptr<QSettings> openChecked(const QString &path, bool openMissing)
 {
     const Inspection found = inspect(path);
-    const QString file = absolutePath(path);
     if (!found.reason.isEmpty()) {
-        report(file, found.reason);
+        report(absolutePath(path), found.reason);
         return nullptr;
     }
     if (!found.exists && !openMissing)
         return nullptr;
-    {
-        QMutexLocker locker(&g_reportLock);
-        const auto refused = g_refused.constFind(file);
-        if (refused != g_refused.constEnd() && found.exists && *refused == found.stamp)
-            return nullptr;
-    }
+    if (found.exists && refusedBefore(path, found.stamp))
+        return nullptr;
     auto settings = std::make_unique<QSettings>(path, QSettings::IniFormat);
     if (settings->status() != QSettings::NoError) {
+        const QString file = absolutePath(path);
         {
             QMutexLocker locker(&g_reportLock);
             g_refused.insert(file, found.stamp);

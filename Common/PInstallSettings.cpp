@@ -1,6 +1,6 @@
 #include "PInstallSettings.h"
 
-#include <QSettings>
+#include "PSettingsFile.h"
 
 namespace {
 const char *const kSecretKeys[] = {
@@ -54,8 +54,8 @@ bool PInstallSettings::contains(const QString &key)
 {
     if (qEnvironmentVariableIsSet(environmentName(key).toLatin1().constData()))
         return true;
-    const QSettings file(filePath(), QSettings::IniFormat);
-    return file.contains(key);
+    const std::unique_ptr<const QSettings> file = PSettingsFile::open(filePath());
+    return file && file->contains(key);
 }
 
 QString PInstallSettings::value(const QString &key)
@@ -63,8 +63,7 @@ QString PInstallSettings::value(const QString &key)
     const QByteArray envName = environmentName(key).toLatin1();
     if (qEnvironmentVariableIsSet(envName.constData()))
         return qEnvironmentVariable(envName.constData());
-    const QSettings file(filePath(), QSettings::IniFormat);
-    return file.value(key).toString();
+    return PSettingsFile::value(filePath(), key).toString();
 }
 
 bool PInstallSettings::isSecret(const QString &key)

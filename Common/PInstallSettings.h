@@ -8,7 +8,8 @@
 // Each key is looked up first in the environment, then in the installation settings file:
 //   - environment: "TEV_" + the key in upper case with '/' replaced by '_'
 //     ("LogService/Endpoint" -> TEV_LOGSERVICE_ENDPOINT); a set variable wins even when empty;
-//   - file: INI file named by TEV_SETTINGS_FILE, else /etc/tev/install.ini.
+//   - file: INI file named by TEV_SETTINGS_FILE, else /etc/tev/install.ini; a file that exists
+//     but cannot be read counts as empty and is reported once (PSettingsFile.h).
 // A key found nowhere gives an empty text. Values are never logged.
 class PInstallSettings
 {

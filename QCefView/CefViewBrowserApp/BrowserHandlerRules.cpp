@@ -1,9 +1,9 @@
 #include "BrowserHandlerRules.h"
 
 #include "PCryptoUtil.h"
+#include "PSettingsFile.h"
 
 #include <QDir>
-#include <QSettings>
 #include <QStandardPaths>
 #include <QUrl>
 
@@ -133,11 +133,13 @@ QString settingsFilePath()
 
 VideoAccount readVideoAccount(const QString &settingsFile)
 {
-    QSettings settings(settingsFile, QSettings::IniFormat);
     VideoAccount account;
-    account.server = settings.value(QStringLiteral("/Video/FtpServer")).toString();
-    account.account = settings.value(QStringLiteral("/Video/FtpAccount")).toString();
-    account.storedPassword = settings.value(QStringLiteral("/Video/sec_FtpPassword")).toString();
+    const std::unique_ptr<const QSettings> settings = PSettingsFile::open(settingsFile);
+    if (!settings)
+        return account;
+    account.server = settings->value(QStringLiteral("/Video/FtpServer")).toString();
+    account.account = settings->value(QStringLiteral("/Video/FtpAccount")).toString();
+    account.storedPassword = settings->value(QStringLiteral("/Video/sec_FtpPassword")).toString();
     return account;
 }
 

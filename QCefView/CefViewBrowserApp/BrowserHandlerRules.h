@@ -74,6 +74,7 @@ struct VideoAccount
 
 // "TevConfig.ini" in the per-user data folder.
 QString settingsFilePath();
+// An empty account when the file is missing or cannot be read (PSettingsFile).
 VideoAccount readVideoAccount(const QString &settingsFile);
 // The host named by a "FtpServer" value: a bare host, host:port, or a URL.
 QString serverHost(const QString &server);

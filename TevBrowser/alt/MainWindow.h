@@ -182,7 +182,7 @@ private:
         bool *abnormal;
     };
     // A value of "TevConfig.ini", the file opened for this read only; fallback when it is
-    // missing or empty.
+    // missing or empty or the file cannot be read (PSettingsFile).
     static QString mainSetting(const QString &key, const QString &fallback = QString());
     StatusLight statusLight(PDeviceStatusTable::Device device);
     void setBreathLight(PDeviceStatusTable::Device device, int status,

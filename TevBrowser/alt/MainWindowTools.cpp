@@ -11,6 +11,7 @@
 #include "PNetDiagnosisWindow.h"
 #include "PPrintBreathLight.h"
 #include "PScannerBreathLight.h"
+#include "PSettingsFile.h"
 #include "PSpeechBreathLight.h"
 #include "PStackTabItemLayout.h"
 #include "PTabRetire.h"
@@ -26,7 +27,6 @@
 #include <QCursor>
 #include <QDateTime>
 #include <QMenu>
-#include <QSettings>
 #include <QStandardPaths>
 #include <QTimer>
 
@@ -50,10 +50,11 @@ QString localLoginPage(const char *page)
 
 QString MainWindow::mainSetting(const QString &key, const QString &fallback)
 {
-    const QSettings settings(QStandardPaths::writableLocation(QStandardPaths::DataLocation)
-                                 + QStringLiteral("/TevConfig.ini"),
-                             QSettings::IniFormat);
-    const QString value = settings.value(key).toString();
+    const QString value
+        = PSettingsFile::value(QStandardPaths::writableLocation(QStandardPaths::DataLocation)
+                                   + QStringLiteral("/TevConfig.ini"),
+                               key)
+              .toString();
     return value.isEmpty() ? fallback : value;
 }
 

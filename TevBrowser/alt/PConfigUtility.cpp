@@ -1,7 +1,8 @@
 #include "PConfigUtility.h"
 
+#include "PSettingsFile.h"
+
 #include <QMutexLocker>
-#include <QSettings>
 #include <QStandardPaths>
 
 QString PConfigUtility::KEY_BASEINFO_TAG = QStringLiteral("Tag");
@@ -32,15 +33,16 @@ QVariant PConfigUtility::getBaseInfoConfigValue(QString key)
 {
     QMutexLocker locker(&filePathMutex);
     fillConfigFilePath();
-    QSettings settings(CONFIG_FILEPATH, QSettings::IniFormat);
-    return settings.value(QStringLiteral("/BaseInfo/") + key, QVariant());
+    return PSettingsFile::value(CONFIG_FILEPATH, QStringLiteral("/BaseInfo/") + key);
 }
 
 bool PConfigUtility::setBaseInfoConfigValue(QString key, QVariant value)
 {
     QMutexLocker locker(&filePathMutex);
     fillConfigFilePath();
-    QSettings settings(CONFIG_FILEPATH, QSettings::IniFormat);
-    settings.setValue(QStringLiteral("/BaseInfo/") + key, value);
+    const std::unique_ptr<QSettings> settings = PSettingsFile::openForWriting(CONFIG_FILEPATH);
+    if (!settings)
+        return false;
+    settings->setValue(QStringLiteral("/BaseInfo/") + key, value);
     return true;
 }

@@ -26,7 +26,8 @@ public:
     static bool getConfigFilePath();
     // The value stored under "/BaseInfo/" + key; a null QVariant when there is none.
     static QVariant getBaseInfoConfigValue(QString key);
-    // Stores value under "/BaseInfo/" + key (written when the call returns); always true.
+    // Stores value under "/BaseInfo/" + key (written when the call returns); false, and nothing
+    // stored, when the file exists but cannot be read.
     static bool setBaseInfoConfigValue(QString key, QVariant value);
 
 private:

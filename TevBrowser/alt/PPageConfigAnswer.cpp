@@ -1,12 +1,12 @@
 #include "PPageConfigAnswer.h"
 
 #include "PJsonUtil.h"
+#include "PSettingsFile.h"
 #include "QsLog.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QJsonValue>
-#include <QSettings>
 #include <QStandardPaths>
 
 namespace PPageConfigAnswer {
@@ -54,10 +54,8 @@ QString answer(const QString &module, const QString &todo, const QString &param,
     // slashes only would name the group itself, a top-level key, so it names nothing here.
     // Nothing is written.
     QString value;
-    if (key.count(QLatin1Char('/')) < key.size()) {
-        const QSettings settings(settingsFile, QSettings::IniFormat);
-        value = settings.value(QStringLiteral("/Main/") + key).toString();
-    }
+    if (key.count(QLatin1Char('/')) < key.size())
+        value = PSettingsFile::value(settingsFile, QStringLiteral("/Main/") + key).toString();
     if (value.isEmpty())
         value = QStringLiteral("fasle");
 

@@ -3,6 +3,7 @@
 #include "PEnvUtil.h"
 #include "PInstallSettings.h"
 #include "PInstallSites.h"
+#include "PSettingsFile.h"
 #include "PUtil.h"
 #include "PYomaHelper.h"
 #include "QsLog.h"
@@ -15,7 +16,6 @@
 #include <QFont>
 #include <QFontDatabase>
 #include <QProcess>
-#include <QSettings>
 #include <QStandardPaths>
 #include <QTextCodec>
 #include <QTranslator>
@@ -50,8 +50,7 @@ QString settingsFilePath()
 
 QString settingsValue(const QString &key)
 {
-    const QSettings settings(settingsFilePath(), QSettings::IniFormat);
-    return settings.value(key).toString();
+    return PSettingsFile::value(settingsFilePath(), key).toString();
 }
 
 void removeOldRendererLogs(const QString &folder)
@@ -81,6 +80,9 @@ void setUpLogging()
     const QsLogging::DestinationPtr console
         = QsLogging::DestinationFactory::MakeDebugOutputDestination();
     logger.addDestination(file);
+    // Settings files that could not be read before the log existed are on standard error
+    // already: their lines go into the file only.
+    PSettingsFile::startLogging();
     logger.addDestination(console);
     QObject::connect(file.data(), SIGNAL(logRotated(QString, uint, uint, bool)), &logger,
                      SLOT(onLogRotated(QString, uint, uint, bool)));

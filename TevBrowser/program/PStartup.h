@@ -24,7 +24,7 @@ void substituteFonts();
 QString dataFolder();
 QString settingsFilePath();
 // One value of "TevConfig.ini" as text, opened for this read and closed at once; empty when
-// the file or the key is missing.
+// the file or the key is missing or the file cannot be read (PSettingsFile).
 QString settingsValue(const QString &key);
 
 // Removes the files "BrowserRender_*.log" directly in the folder (no links, no subfolders);
@@ -33,7 +33,8 @@ void removeOldRendererLogs(const QString &folder);
 
 // Trace for exactly "TRACE" in "/Main/LogLevel", Error otherwise.
 QsLogging::Level logLevelSetting();
-// The logger's level, then its rotating file "Browser.log" and the standard error output.
+// The logger's level, then its rotating file "Browser.log" and the standard error output; the
+// settings files' reports kept until the log existed go into the file.
 void setUpLogging();
 
 // Loads ":/language/i18n/TevBrowser_<localeName>.qm"; true when it exists.

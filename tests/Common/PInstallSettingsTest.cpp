@@ -4,10 +4,16 @@
 #include "ScopedEnv.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QFile>
+#include <QProcess>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+
+#include <functional>
+#include <sys/stat.h>
 
 using tevtest::ScopedEnv;
 
@@ -65,6 +71,118 @@ TEST_F(PInstallSettingsTest, MissingKeyOrMissingFileGivesEmpty)
     ScopedEnv gone("TEV_SETTINGS_FILE",
                    QFile::encodeName(m_dir.filePath(QStringLiteral("none.ini"))));
     EXPECT_TRUE(PInstallSettings::value(PInstallKeys::LogEndpoint).isEmpty());
+}
+
+struct FileCase
+{
+    const char *name;
+    std::function<QString(const QString &dir)> make; // makes the file, returns its path
+    bool asNobody;                                   // the probe reads as a user without rights
+    const char *value;                               // what every read gives
+    const char *reason;                              // nullptr: nothing is reported
+};
+
+QString writeFile(const QString &path, const QByteArray &content, QFile::Permissions permissions)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(content) != content.size())
+        return QString();
+    file.close();
+    return file.setPermissions(permissions) ? path : QString();
+}
+
+// Each case in a probe process of its own (SettingsProbe.cpp): three reads, the third after the
+// log exists. A file that cannot be read is reported once, on standard error at once and in the
+// log once it exists; the reads go on with the default; nothing blocks.
+TEST(PInstallSettingsFile, FilesThatCannotBeReadAreReportedOnceAndGiveDefaults)
+{
+    QTemporaryDir tmp;
+    ASSERT_TRUE(tmp.isValid());
+    // The probe that has become "nobody" reaches the folder's files.
+    ASSERT_TRUE(QFile::setPermissions(tmp.path(), QFile::ReadOwner | QFile::WriteOwner
+                                          | QFile::ExeOwner | QFile::ReadOther | QFile::ExeOther));
+    const QByteArray ini = "[Web]\nCookieDomain=.probe.test\n";
+    const QFile::Permissions readable = QFile::ReadOwner | QFile::WriteOwner | QFile::ReadOther;
+    const FileCase cases[] = {
+        { "missing", [](const QString &dir) { return dir + "/none.ini"; }, false, "", nullptr },
+        { "regular file", [&](const QString &dir) { return writeFile(dir + "/r.ini", ini, readable); },
+          false, ".probe.test", nullptr },
+        { "link to a regular file",
+          [&](const QString &dir) {
+              const QString target = writeFile(dir + "/t.ini", ini, readable);
+              return QFile::link(target, dir + "/l.ini") ? dir + "/l.ini" : QString();
+          },
+          false, ".probe.test", nullptr },
+        { "readable for the user without rights",
+          [&](const QString &dir) { return writeFile(dir + "/o.ini", ini, readable); }, true,
+          ".probe.test", nullptr },
+        { "directory",
+          [](const QString &dir) { return QDir(dir).mkdir("d.ini") ? dir + "/d.ini" : QString(); },
+          false, "", "a directory" },
+        { "FIFO",
+          [](const QString &dir) {
+              const QString path = dir + "/f.ini";
+              return ::mkfifo(QFile::encodeName(path).constData(), 0644) == 0 ? path : QString();
+          },
+          false, "", "a FIFO" },
+        { "device", [](const QString &) { return QStringLiteral("/dev/null"); }, false, "",
+          "a device" },
+        { "link to a missing file",
+          [](const QString &dir) {
+              return QFile::link(dir + "/gone.ini", dir + "/b.ini") ? dir + "/b.ini" : QString();
+          },
+          false, "", "a link to a missing file" },
+        { "no read permission",
+          [&](const QString &dir) { return writeFile(dir + "/u.ini", ini, QFile::WriteOwner); },
+          true, "", "Permission denied" },
+        { "not INI",
+          [](const QString &dir) {
+              return writeFile(dir + "/x.ini", "[Web\nCookieDomain=.probe.test\n",
+                               QFile::ReadOwner | QFile::WriteOwner);
+          },
+          false, "", "QSettings: format error" },
+    };
+    // A failed assertion ends its case only.
+    const auto check = [&](const FileCase &c) {
+        const QString path = c.make(tmp.path());
+        ASSERT_FALSE(path.isEmpty());
+        QProcess probe;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("TEV_SETTINGS_FILE", path);
+        env.remove("TEV_WEB_COOKIEDOMAIN");
+        probe.setProcessEnvironment(env);
+        QStringList arguments;
+        if (c.asNobody)
+            arguments << "--as-nobody";
+        probe.start(QCoreApplication::applicationDirPath() + "/common_settings_probe",
+                    arguments << "Web/CookieDomain");
+        ASSERT_TRUE(probe.waitForFinished(30000)) << "the read blocks";
+        const QStringList out = QString::fromUtf8(probe.readAllStandardOutput()).split('\n');
+        const QString err = QString::fromUtf8(probe.readAllStandardError());
+        ASSERT_EQ(probe.exitCode(), 0) << err.toStdString();
+
+        const QString value = QStringLiteral("value: ") + c.value;
+        EXPECT_EQ(out.filter(QRegularExpression("^value: ")), QStringList({ value, value, value }))
+            << out.join('\n').toStdString();
+        const QStringList reported = err.split('\n').filter("settings file ");
+        const QStringList logged = out.filter(QRegularExpression("^log: "));
+        if (!c.reason) {
+            EXPECT_TRUE(reported.isEmpty()) << err.toStdString();
+            EXPECT_TRUE(logged.isEmpty()) << logged.join('\n').toStdString();
+            return;
+        }
+        const QString line
+            = QStringLiteral("settings file %1 cannot be read (%2)").arg(path, c.reason);
+        ASSERT_EQ(reported.size(), 1) << err.toStdString();
+        EXPECT_TRUE(reported[0].startsWith(line)) << reported[0].toStdString();
+        ASSERT_EQ(logged.size(), 1) << out.join('\n').toStdString();
+        EXPECT_TRUE(logged[0].startsWith("log: ERROR")) << logged[0].toStdString();
+        EXPECT_TRUE(logged[0].contains(line)) << logged[0].toStdString();
+    };
+    for (const FileCase &c : cases) {
+        SCOPED_TRACE(c.name);
+        check(c);
+    }
 }
 
 TEST(PInstallSettings, EnvironmentNamesAndSecrets)

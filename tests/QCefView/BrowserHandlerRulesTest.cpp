@@ -3,6 +3,10 @@
 #include "PCryptoUtil.h"
 #include "QtPrinters.h"
 
+#include "OutputCapture.h"
+#include "SettingsReports.h"
+
+#include <QDir>
 #include <QFile>
 #include <QSettings>
 #include <QTemporaryDir>
@@ -191,6 +195,15 @@ TEST(AuthRules, ReadsTheVideoGroupOfTheSettingsFile)
     EXPECT_TRUE(missing.server.isEmpty());
     EXPECT_TRUE(missing.account.isEmpty());
     EXPECT_TRUE(missing.storedPassword.isEmpty());
+
+    // A file that cannot be read gives no account and is reported once.
+    ASSERT_TRUE(QDir(dir.path()).mkdir("folder.ini"));
+    const QString folder = dir.filePath("folder.ini");
+    tevtest::OutputCapture err(2);
+    for (int i = 0; i < 2; ++i)
+        EXPECT_TRUE(readVideoAccount(folder).server.isEmpty());
+    const std::string output = err.stop();
+    EXPECT_EQ(tevtest::settingsReports(output, folder).size(), 1) << output;
 }
 
 TEST(AuthRules, ServerValueReducedToItsHost)

@@ -1,10 +1,13 @@
 #include "PConfigUtility.h"
 
+#include "OutputCapture.h"
+#include "SettingsReports.h"
 #include "TestUserDataDir.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QSettings>
 
 #include <gtest/gtest.h>
@@ -92,6 +95,17 @@ TEST_F(PConfigUtilityTest, WrittenValuesReachTheFileAndTheNextRead)
         other.setValue("BaseInfo/Tag", "cn");
     }
     EXPECT_EQ(PConfigUtility::getBaseInfoConfigValue("Tag").toString(), "cn");
+}
+
+TEST_F(PConfigUtilityTest, AFileThatCannotBeReadIsNeitherReadNorReplaced)
+{
+    ASSERT_TRUE(QDir().mkpath(filePath));
+    tevtest::OutputCapture err(2);
+    EXPECT_TRUE(PConfigUtility::getBaseInfoConfigValue("Tag").isNull());
+    EXPECT_FALSE(PConfigUtility::setBaseInfoConfigValue("Tag", "sg"));
+    const std::string output = err.stop();
+    EXPECT_EQ(tevtest::settingsReports(output, filePath).size(), 1) << output;
+    EXPECT_TRUE(QFileInfo(filePath).isDir());
 }
 
 // Two threads start with no cached path and write and read at once.

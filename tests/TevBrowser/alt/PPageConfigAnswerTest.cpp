@@ -2,6 +2,10 @@
 // or only slashes name no key of the group Main, so they must not reach a top-level key.
 #include "PPageConfigAnswer.h"
 
+#include "OutputCapture.h"
+#include "SettingsReports.h"
+
+#include <QDir>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QSettings>
@@ -37,6 +41,23 @@ TEST(PPageConfigAnswerTest, NamesWithoutAKeyAreAnsweredAsMissing)
         QStringLiteral("config"), QStringLiteral("get"), QStringLiteral("{\"keyName\":\"LogLevel\"}"),
         file);
     EXPECT_TRUE(reply.contains(QStringLiteral("\"LogLevel\":\"TRACE\""))) << reply.toStdString();
+}
+
+TEST(PPageConfigAnswerTest, ASettingsFileThatCannotBeReadAnswersAsMissing)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString folder = dir.filePath(QStringLiteral("TevConfig.ini"));
+    ASSERT_TRUE(QDir().mkdir(folder));
+    tevtest::OutputCapture err(2);
+    for (int i = 0; i < 2; ++i) {
+        const QString reply = PPageConfigAnswer::answer(
+            QStringLiteral("config"), QStringLiteral("get"),
+            QStringLiteral("{\"keyName\":\"LogLevel\"}"), folder);
+        EXPECT_TRUE(reply.contains(QStringLiteral("\"LogLevel\":\"fasle\""))) << reply.toStdString();
+    }
+    const std::string output = err.stop();
+    EXPECT_EQ(tevtest::settingsReports(output, folder).size(), 1) << output;
 }
 
 } // namespace

@@ -10,6 +10,7 @@
 #include "EventWait.h"
 #include "ProcessState.h"
 #include "ScopedEnv.h"
+#include "SettingsReports.h"
 #include "TestHttpServer.h"
 #include "TestUserDataDir.h"
 
@@ -34,6 +35,7 @@
 #include <atomic>
 #include <csignal>
 #include <cstdio>
+#include <sys/stat.h>
 #include <memory>
 #include <mutex>
 
@@ -326,6 +328,39 @@ TEST_F(PBrowserProgramRun, SigtermEndsARegistrationToASilentServerWithinFiveSeco
                  qPrintable(figures.join(QStringLiteral(", "))));
     for (qint64 ms : took)
         EXPECT_LT(ms, 5200) << figures.join(QStringLiteral(", ")).toStdString();
+}
+
+// Both settings files are FIFOs: the program starts and quits as usual, and each file is named
+// once on standard error at once and once in the log.
+TEST_F(PBrowserProgramRun, FifosAsSettingsFilesNeitherBlockStartUpNorGoUnreported)
+{
+    const QString install = m_home.path() + "/install.ini";
+    const QString config = m_data + "/TevConfig.ini";
+    for (const QString &path : { install, config })
+        ASSERT_EQ(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+
+    ProgramRun run(m_home.path(), m_runtime.path(), "", { { "TEV_SETTINGS_FILE", install } });
+    ASSERT_TRUE(run.waitForLine("scenario: window shown")) << run.output().toStdString();
+    run.signal(SIGTERM);
+    EXPECT_EQ(run.waitForExit(), 0) << run.output().toStdString();
+
+    const std::string err = run.output().toStdString();
+    // Only the main program reads "TevConfig.ini"; every child process reads the installation
+    // file and reports it too.
+    EXPECT_EQ(tevtest::settingsReports(err, config).size(), 1) << err;
+    EXPECT_GE(tevtest::settingsReports(err, install).size(), 1) << err;
+    EXPECT_LT(run.output().indexOf(QFile::encodeName(install)),
+              run.output().indexOf("TevBroser start"))
+        << "reported before the log exists";
+    QFile log(m_data + "/Browser.log");
+    ASSERT_TRUE(log.open(QIODevice::ReadOnly));
+    const std::string text = log.readAll().toStdString();
+    for (const QString &path : { install, config }) {
+        const QStringList lines = tevtest::settingsReports(text, path);
+        ASSERT_EQ(lines.size(), 1) << path.toStdString() << "\n" << text;
+        EXPECT_TRUE(lines[0].contains("ERROR") && lines[0].contains("(a FIFO)"))
+            << lines[0].toStdString();
+    }
 }
 
 TEST_F(PBrowserProgramRun, SecondStartShowsTheHiddenWindowAndEndsAtOnce)

@@ -5,7 +5,9 @@
 #include "PYomaHelper.h"
 #include "QsLog.h"
 
+#include "OutputCapture.h"
 #include "ScopedEnv.h"
+#include "SettingsReports.h"
 #include "TestUserDataDir.h"
 
 #include <QAction>
@@ -21,6 +23,7 @@
 #include <gtest/gtest.h>
 
 #include <dirent.h>
+#include <sys/stat.h>
 
 #include <memory>
 #include <optional>
@@ -123,6 +126,20 @@ TEST_F(PStartupTest, ServerEnvironmentPrefersTheVariable)
         PStartup::chooseServerEnvironment();
         EXPECT_EQ(PEnvUtil::getEnv(), QString::fromLatin1(c.chosen));
     }
+}
+
+// A FIFO named "TevConfig.ini" never blocks start-up: its values read as missing, one report.
+TEST_F(PStartupTest, ASettingsFileThatIsAFifoReadsAsMissing)
+{
+    const QString path = PStartup::settingsFilePath();
+    ASSERT_EQ(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+    qunsetenv("VARLO_ENV");
+    tevtest::OutputCapture err(2);
+    EXPECT_EQ(PStartup::logLevelSetting(), QsLogging::Error);
+    PStartup::chooseServerEnvironment();
+    EXPECT_EQ(PEnvUtil::getEnv(), "online");
+    const std::string output = err.stop();
+    EXPECT_EQ(tevtest::settingsReports(output, path).size(), 1) << output;
 }
 
 TEST_F(PStartupTest, ChildEnvironmentKeepsPresetValuesButTheBrowserVersion)

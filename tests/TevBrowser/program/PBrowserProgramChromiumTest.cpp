@@ -35,9 +35,10 @@
 #include <atomic>
 #include <csignal>
 #include <cstdio>
-#include <sys/stat.h>
 #include <memory>
 #include <mutex>
+
+#include <sys/stat.h>
 
 using tevtest::ScopedEnv;
 using tevtest::TestHttpReply;

@@ -173,8 +173,8 @@ TEST(PBrowserProgramPage, NewTabsGetTheMainProgramsDevicePropertiesWithoutWaitin
 
     // Tabs opened one right after the other: each takes the renderer started ahead when the
     // tab before it opened, after the lookup had ended. A renderer's own lookup against the
-    // silent host would hold its tab for two time-outs of 2 s; here a tab answers in about
-    // 30 ms, up to about 120 ms on a loaded machine.
+    // silent host would hold its tab for two time-outs of 2 s. A tab answers in about 30 ms,
+    // later on a loaded machine: each within 1 s, the fastest within 100 ms.
     qint64 fastest = std::numeric_limits<qint64>::max();
     for (const char *tab : { "second", "third", "fourth" }) {
         SCOPED_TRACE(tab);

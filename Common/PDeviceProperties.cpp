@@ -7,12 +7,17 @@
 #include <QThread>
 
 #include <atomic>
+#include <vector>
 
 namespace {
 // Created once, never destroyed: a lookup may still run on its worker when the process ends.
 std::atomic<PDeviceProperties *> g_instance{ nullptr };
 QMutex g_createLock;
 QThread *g_lookupThread = nullptr; // guarded by g_createLock
+// The lookup of startLookup() runs; changed under g_endLock, which never waits for a lookup.
+std::atomic<bool> g_lookupRunning{ false };
+QMutex g_endLock;
+std::vector<std::function<void()>> g_whenEnded; // guarded by g_endLock
 } // namespace
 
 PDeviceProperties::PDeviceProperties() : QObject(nullptr) { }
@@ -36,8 +41,22 @@ void PDeviceProperties::startLookup()
     if (g_instance.load(std::memory_order_relaxed))
         return;
     auto *created = new PDeviceProperties;
+    {
+        QMutexLocker ending(&g_endLock);
+        g_lookupRunning = true;
+    }
     g_instance.store(created, std::memory_order_release);
-    g_lookupThread = QThread::create([created] { created->refresh(); });
+    g_lookupThread = QThread::create([created] {
+        created->refresh();
+        std::vector<std::function<void()>> waiting;
+        {
+            QMutexLocker ending(&g_endLock);
+            g_lookupRunning = false;
+            waiting.swap(g_whenEnded);
+        }
+        for (const auto &fn : waiting)
+            fn();
+    });
     g_lookupThread->setObjectName(QStringLiteral("DeviceLookup"));
     g_lookupThread->start();
 }
@@ -52,10 +71,66 @@ bool PDeviceProperties::waitForLookup(int timeoutMs)
     return !thread || thread->wait(static_cast<unsigned long>(qMax(0, timeoutMs)));
 }
 
+void PDeviceProperties::whenLookupEnded(std::function<void()> fn)
+{
+    {
+        QMutexLocker ending(&g_endLock);
+        if (g_lookupRunning) {
+            g_whenEnded.push_back(std::move(fn));
+            return;
+        }
+    }
+    fn();
+}
+
+PDeviceProperties *PDeviceProperties::lookedUp()
+{
+    PDeviceProperties *existing = g_instance.load(std::memory_order_acquire);
+    return existing && !g_lookupRunning ? existing : nullptr;
+}
+
+bool PDeviceProperties::adopt(const QVariantMap &properties)
+{
+    QMutexLocker locker(&g_createLock);
+    if (g_instance.load(std::memory_order_relaxed))
+        return false;
+    auto *created = new PDeviceProperties;
+    created->assign(properties);
+    g_instance.store(created, std::memory_order_release);
+    return true;
+}
+
+QVariantMap PDeviceProperties::values() const
+{
+    QVariantMap out;
+    QReadLocker locker(&m_lock);
+    for (const Key &key : keys())
+        out.insert(QString::fromLatin1(key.first), this->*key.second);
+    return out;
+}
+
 void PDeviceProperties::refresh()
 {
     const QJsonObject found = PDeviceUtil::getDevicePropertiesObject();
-    const QPair<const char *, QString PDeviceProperties::*> keys[] = {
+    QVariantMap texts;
+    for (auto it = found.begin(); it != found.end(); ++it)
+        texts.insert(it.key(), it.value().toString());
+    assign(texts);
+}
+
+void PDeviceProperties::assign(const QVariantMap &found)
+{
+    QWriteLocker locker(&m_lock);
+    for (const Key &key : keys()) {
+        const auto it = found.constFind(QString::fromLatin1(key.first));
+        if (it != found.constEnd())
+            this->*key.second = it->toString();
+    }
+}
+
+const QVector<PDeviceProperties::Key> &PDeviceProperties::keys()
+{
+    static const QVector<Key> table = {
         { "ip", &PDeviceProperties::m_localIp },
         { "mac", &PDeviceProperties::m_mac },
         { "UDID", &PDeviceProperties::m_udid },
@@ -66,12 +141,7 @@ void PDeviceProperties::refresh()
         { "warehouseCode", &PDeviceProperties::m_warehouseCode },
         { "warehouseName", &PDeviceProperties::m_warehouseName },
     };
-    QWriteLocker locker(&m_lock);
-    for (const auto &key : keys) {
-        const QString name = QString::fromLatin1(key.first);
-        if (found.contains(name))
-            this->*key.second = found.value(name).toString();
-    }
+    return table;
 }
 
 QString PDeviceProperties::read(QString PDeviceProperties::*member) const

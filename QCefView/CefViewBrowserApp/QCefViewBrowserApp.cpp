@@ -1,8 +1,16 @@
 #include "QCefViewBrowserApp.h"
 
-#include "include/cef_cookie.h"
+#include "PDeviceProperties.h"
 
-QCefViewBrowserApp::QCefViewBrowserApp() = default;
+#include "include/cef_cookie.h"
+#include "include/cef_values.h"
+#include "include/tev_engine.h"
+
+QCefViewBrowserApp::QCefViewBrowserApp()
+{
+    std::shared_ptr<void> hold = tevcef::holdRendererStart();
+    PDeviceProperties::whenLookupEnded([hold]() mutable { hold.reset(); });
+}
 
 QCefViewBrowserApp::~QCefViewBrowserApp() = default;
 
@@ -22,4 +30,17 @@ void QCefViewBrowserApp::OnBeforeCommandLineProcessing(const CefString &process_
     command_line->AppendSwitch("enable-direct-write");
     command_line->AppendSwitch("allow-file-access-from-files");
     command_line->AppendSwitch("no-proxy-server");
+}
+
+void QCefViewBrowserApp::OnRenderProcessThreadCreated(CefRefPtr<CefListValue> extra_info)
+{
+    // Without a finished lookup (none was started) the renderer looks the device up itself.
+    const PDeviceProperties *found = PDeviceProperties::lookedUp();
+    if (!found)
+        return;
+    CefRefPtr<CefDictionaryValue> properties = CefDictionaryValue::Create();
+    const QVariantMap values = found->values();
+    for (auto it = values.begin(); it != values.end(); ++it)
+        properties->SetString(it.key(), it.value().toString());
+    extra_info->SetDictionary(0, properties);
 }

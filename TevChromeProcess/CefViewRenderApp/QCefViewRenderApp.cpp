@@ -4,9 +4,12 @@
 #include "PUtil.h"
 #include "QsLog.h"
 
+#include "include/cef_values.h"
+
 #include <QByteArray>
 #include <QString>
 #include <QSysInfo>
+#include <QVariantMap>
 
 namespace {
 
@@ -61,6 +64,20 @@ QCefViewRenderApp::~QCefViewRenderApp() = default;
 CefRefPtr<CefRenderProcessHandler> QCefViewRenderApp::GetRenderProcessHandler()
 {
     return this;
+}
+
+void QCefViewRenderApp::OnRenderThreadCreated(CefRefPtr<CefListValue> extra_info)
+{
+    CefRefPtr<CefDictionaryValue> found
+        = extra_info && extra_info->GetType(0) == VTYPE_DICTIONARY ? extra_info->GetDictionary(0)
+                                                                   : nullptr;
+    CefDictionaryValue::KeyList keys;
+    if (!found || !found->GetKeys(keys))
+        return;
+    QVariantMap properties;
+    for (const CefString &key : keys)
+        properties.insert(key.toQString(), found->GetString(key).toQString());
+    PDeviceProperties::adopt(properties);
 }
 
 void QCefViewRenderApp::OnWebKitInitialized()

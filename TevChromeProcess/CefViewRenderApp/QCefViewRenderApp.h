@@ -6,9 +6,10 @@
 
 #include <string>
 
-// The application object of every child process. In a renderer it registers the four JavaScript
-// extensions of the pages, all served by one QCefV8Handler, and receives the browser side's
-// "UserId" and "CallbackFunc" messages.
+// The application object of every child process. In a renderer it takes the main program's
+// device properties from its start information, registers the four JavaScript extensions of
+// the pages, all served by one QCefV8Handler, and receives the browser side's "UserId" and
+// "CallbackFunc" messages.
 class QCefViewRenderApp : public CefApp, public CefRenderProcessHandler
 {
 public:
@@ -19,6 +20,9 @@ public:
     CefRefPtr<CefRenderProcessHandler> GetRenderProcessHandler() override;
 
     // CefRenderProcessHandler
+    // extra_info[0]: the device properties of the main program's lookup (a dictionary keyed as
+    // PDeviceProperties::adopt takes them); without it the renderer looks them up itself.
+    void OnRenderThreadCreated(CefRefPtr<CefListValue> extra_info) override;
     void OnWebKitInitialized() override;
     void OnContextCreated(CefRefPtr<CefBrowser> browser, CefRefPtr<CefFrame> frame,
                           CefRefPtr<CefV8Context> context) override;

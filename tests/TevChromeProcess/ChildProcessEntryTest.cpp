@@ -1,5 +1,6 @@
 // The child program as the engine starts it, and as someone might start it by hand.
 
+#include "wire/BridgeWire.h"
 #include "wire/ProcessSwitches.h"
 
 #include <QLocalServer>
@@ -72,7 +73,10 @@ TEST(ChildProcessEntry, ReturnsTheEngineRunsOwnExitCode)
     ASSERT_TRUE(server.waitForNewConnection(20000));
     QLocalSocket *connection = server.nextPendingConnection();
     ASSERT_TRUE(connection);
-    // The renderer registers its extensions and reports them before the channel closes.
+    // Given its start information, the renderer registers its extensions and reports them
+    // before the channel closes.
+    connection->write(tevcef::wire::encodeMessage(tevcef::wire::FrameType::StartInfo, 0,
+                                                  QString(), nullptr));
     connection->waitForReadyRead(20000);
     EXPECT_GT(connection->bytesAvailable(), 0);
     connection->disconnectFromServer();

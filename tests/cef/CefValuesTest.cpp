@@ -1,4 +1,5 @@
 #include "wire/BridgeWire.h"
+#include "wire/ProcessSwitches.h"
 
 #include "include/cef_process_message.h"
 #include "include/cef_values.h"
@@ -175,6 +176,29 @@ TEST(ChannelWire, FramesOfEveryKindRoundTrip)
     ASSERT_TRUE(m);
     EXPECT_EQ(m->message.arguments->GetSize(), 0u);
     EXPECT_FALSE(reader.next());
+}
+
+TEST(ChannelWire, StartInformationInTheEnvironment)
+{
+    CefRefPtr<ListValueImpl> info = new ListValueImpl;
+    CefRefPtr<CefDictionaryValue> dict = CefDictionaryValue::Create();
+    dict->SetString("warehouseId", "W \"7\" \xE6\x9D\x8E");
+    info->SetDictionary(0, dict);
+    info->SetInt(1, 7);
+    const QString entry = ProcessSwitches::startInfoEntry(*info);
+    ASSERT_TRUE(entry.startsWith(QStringLiteral("TEV_RENDERER_START_INFO=")));
+    CefRefPtr<ListValueImpl> back
+        = ProcessSwitches::startInfoOf(entry.section(QLatin1Char('='), 1).toLatin1());
+    ASSERT_TRUE(back);
+    ASSERT_EQ(back->GetSize(), 2u);
+    EXPECT_EQ(back->GetDictionary(0)->GetString("warehouseId").toQString(),
+              QString::fromUtf8("W \"7\" \xE6\x9D\x8E"));
+    EXPECT_EQ(back->GetInt(1), 7);
+
+    const QByteArray whole = entry.section(QLatin1Char('='), 1).toLatin1();
+    for (const QByteArray &damaged : { QByteArray(), QByteArray("not base64 at all"),
+                                       whole.left(whole.size() / 2), whole + "AAAA" })
+        EXPECT_FALSE(ProcessSwitches::startInfoOf(damaged)) << damaged.constData();
 }
 
 TEST(ChannelWire, DamagedStreamsStopTheReader)

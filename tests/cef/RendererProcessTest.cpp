@@ -7,9 +7,12 @@
 #include "browser/RendererHost.h"
 #include "wire/ProcessSwitches.h"
 
+#include "include/tev_engine.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryFile>
 #include <QElapsedTimer>
 #include <QLocalServer>
@@ -139,6 +142,51 @@ TEST_F(RendererProcess, ServesCallsAndMessagesBothWays)
     EXPECT_GT(callEnd, 0);
     EXPECT_GT(during, callEnd) << log.constData();
     EXPECT_FALSE(ended.ended);
+}
+
+TEST_F(RendererProcess, StartInformationKnownAtTheStartGoesWithTheProcessOnly)
+{
+    host->fillStartInfo = [](CefRefPtr<CefListValue> info) { info->SetString(0, "warehouse-7"); };
+    ASSERT_TRUE(host->start());
+    host->browserCreated(1, false);
+    ASSERT_TRUE(tevtest::waitUntil([&] { return host->state() == RendererHost::State::Ready; }));
+    // In the renderer's environment, which the programs it starts do not inherit.
+    EXPECT_EQ(call("log", "[]").toStdString(),
+              R"({"v":["start:warehouse-7:read-only:unset","context-created:1:1","call:log"]})");
+    // Never on its command line, which every local user can read.
+    QFile cmdline(QStringLiteral("/proc/%1/cmdline").arg(host->processId()));
+    ASSERT_TRUE(cmdline.open(QIODevice::ReadOnly));
+    EXPECT_FALSE(cmdline.readAll().contains("TEV_RENDERER_START_INFO"));
+    const QFileInfo environ(QStringLiteral("/proc/%1/environ").arg(host->processId()));
+    EXPECT_EQ(environ.permissions() & (QFile::ReadGroup | QFile::ReadOther), 0);
+}
+
+TEST_F(RendererProcess, WhileTheStartIsHeldTheRendererWaitsForItsStartInformation)
+{
+    std::shared_ptr<void> first = holdRendererStart();
+    std::shared_ptr<void> second = holdRendererStart();
+    QString value = "at start";
+    host->fillStartInfo = [&](CefRefPtr<CefListValue> info) { info->SetString(0, value); };
+    ASSERT_TRUE(host->start());
+    host->browserCreated(1, false);
+    host->sendMessage(1, CefProcessMessage::Create("ping"));
+    tevtest::spinFor(500);
+    EXPECT_EQ(host->state(), RendererHost::State::Starting);
+    first.reset();
+    tevtest::spinFor(200);
+    EXPECT_EQ(host->state(), RendererHost::State::Starting) << "one hold is left";
+    EXPECT_TRUE(messages.empty());
+
+    // Released on another thread, as the application's lookup does: the information is the
+    // one of that moment, and what the browser sent meanwhile follows it.
+    value = "at release";
+    std::thread([&second] { second.reset(); }).join();
+    ASSERT_TRUE(tevtest::waitUntil([&] { return host->state() == RendererHost::State::Ready; }));
+    ASSERT_TRUE(tevtest::waitUntil([&] { return messages.size() == 1; }));
+    EXPECT_EQ(messages[0].second->GetName().toQString(), "pong");
+    EXPECT_EQ(call("log", "[]").toStdString(),
+              R"({"v":["start:at release:read-only:unset","message:ping:browser:",)"
+              R"("context-created:1:1","call:log"]})");
 }
 
 TEST_F(RendererProcess, OnlyDeclaredFunctionsReachTheHandler)

@@ -127,6 +127,41 @@ TEST(RendererRuntime, RegistrationRefusesEmptyAndRepeatedNames)
     EXPECT_EQ(hello->extensions[0].code, "var a;");
 }
 
+TEST(RendererRuntime, FramesBeforeTheStartInformationWaitForIt)
+{
+    CefRefPtr<TestRendererApp> app = new TestRendererApp;
+    wire::FrameReader reader;
+    RendererRuntime runtime(app.get(), [&](const QByteArray &b) { reader.append(b); });
+    wire::Frame created;
+    created.type = wire::FrameType::BrowserCreated;
+    created.browser = { 3, false };
+    runtime.post(created);
+    wire::Frame ping;
+    ping.type = wire::FrameType::MessageToRenderer;
+    ping.message = { 3, "ping", new ListValueImpl };
+    runtime.post(ping);
+    EXPECT_FALSE(reader.next()) << "nothing runs before the start";
+    EXPECT_FALSE(app->registered);
+
+    wire::Frame start;
+    start.type = wire::FrameType::StartInfo;
+    start.message.arguments = new ListValueImpl;
+    start.message.arguments->SetString(0, "a");
+    start.message.arguments->SetString(1, "b");
+    runtime.post(start);
+    runtime.post(start); // a second one changes nothing
+    auto hello = reader.next();
+    ASSERT_TRUE(hello);
+    EXPECT_EQ(hello->type, wire::FrameType::Hello);
+    EXPECT_EQ(hello->extensions.size(), 2);
+    // The waiting frames ran after the start, in order: the browser existed for the message.
+    auto pong = reader.next();
+    ASSERT_TRUE(pong);
+    EXPECT_EQ(pong->message.name, "pong");
+    EXPECT_FALSE(reader.next());
+    EXPECT_EQ(app->log, (QStringList{ "start:a,b:read-only:unset", "message:ping:browser:" }));
+}
+
 TEST_F(RuntimeFixture, CallsAnswerWithValuesExceptionsOrUndefined)
 {
     browser(1);

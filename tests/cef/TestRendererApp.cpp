@@ -2,6 +2,7 @@
 
 #include "include/cef_browser.h"
 #include "include/cef_v8.h"
+#include "include/cef_values.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -170,6 +171,18 @@ private:
 };
 
 } // namespace
+
+void TestRendererApp::OnRenderThreadCreated(CefRefPtr<CefListValue> extra_info)
+{
+    // "start:<its strings>:<read-only>:<whether the variable that brought it is still set>"
+    QStringList strings;
+    for (size_t i = 0; i < extra_info->GetSize(); ++i)
+        strings << extra_info->GetString(i).toQString();
+    log << QString("start:%1:%2:%3")
+               .arg(strings.join(','))
+               .arg(extra_info->IsReadOnly() ? "read-only" : "writable")
+               .arg(qEnvironmentVariableIsSet("TEV_RENDERER_START_INFO") ? "set" : "unset");
+}
 
 void TestRendererApp::OnWebKitInitialized()
 {

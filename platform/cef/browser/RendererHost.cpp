@@ -1,6 +1,7 @@
 #include "browser/RendererHost.h"
 
 #include "browser/BridgeScript.h"
+#include "browser/RendererStart.h"
 #include "browser/SpawnedProcess.h"
 #include "wire/ChannelSocket.h"
 #include "wire/ProcessSwitches.h"
@@ -39,6 +40,7 @@ std::vector<RendererHost *> &allHosts()
 RendererHost::RendererHost(const QString &program, QObject *parent)
     : QObject(parent), m_program(program)
 {
+    fillStartInfo = fillRendererStartInfo;
     m_readyTimer.setSingleShot(true);
     connect(&m_readyTimer, &QTimer::timeout, this, [this] {
         qWarning().noquote() << "Engine: the renderer did not register its extensions within"
@@ -106,12 +108,23 @@ bool RendererHost::start()
         return false;
     }
 
+    // The start information goes with the process when it is known now, else on the channel
+    // once it is.
+    QStringList environment;
+    if (rendererStartHeld()) {
+        whenRendererStartReleased(this, [this] {
+            send(wire::encodeMessage(wire::FrameType::StartInfo, 0, QString(), startInfo().get()));
+        });
+    } else {
+        environment << ProcessSwitches::startInfoEntry(*startInfo());
+    }
+
     // Its standard streams are this process's (input: /dev/null); nothing else is inherited. The
     // channel is reached by name.
     m_process = new SpawnedProcess(this);
     connect(m_process, &SpawnedProcess::finished, this, &RendererHost::processFinished);
-    if (!m_process->start(m_program,
-                          ProcessSwitches::rendererArguments(m_server->fullServerName()))) {
+    if (!m_process->start(m_program, ProcessSwitches::rendererArguments(m_server->fullServerName()),
+                          environment)) {
         const QString reason = m_process->errorString();
         // Reported from the event loop, as a process that ends at once would be.
         QTimer::singleShot(0, this, [this, reason] { startFailed(reason); });
@@ -119,6 +132,14 @@ bool RendererHost::start()
     }
     m_readyTimer.start(readyTimeoutMs());
     return true;
+}
+
+CefRefPtr<ListValueImpl> RendererHost::startInfo()
+{
+    CefRefPtr<ListValueImpl> info = new ListValueImpl;
+    if (fillStartInfo)
+        fillStartInfo(info.get());
+    return info;
 }
 
 void RendererHost::acceptConnection()

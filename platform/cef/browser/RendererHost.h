@@ -79,6 +79,9 @@ public:
     std::function<void()> onReady;
     // The process ended without being asked to (not called after stopAndRelease).
     std::function<void(Ending ending, int code)> onEnded;
+    // Fills the renderer's start information, once it may start (see holdRendererStart);
+    // default: the running application's OnRenderProcessThreadCreated.
+    std::function<void(CefRefPtr<CefListValue> extraInfo)> fillStartInfo;
 
 private:
     void acceptConnection();
@@ -88,6 +91,7 @@ private:
     void startFailed(const QString &reason);
     void end(Ending ending, int code);
     void send(const QByteArray &frame);
+    CefRefPtr<ListValueImpl> startInfo();
     void runWaiters();
     void failPendingCalls();
 

@@ -49,7 +49,8 @@ SpawnedProcess::~SpawnedProcess()
         ::close(m_pidFd);
 }
 
-bool SpawnedProcess::start(const QString &program, const QStringList &arguments)
+bool SpawnedProcess::start(const QString &program, const QStringList &arguments,
+                           const QStringList &environment)
 {
     if (m_pid > 0)
         return false;
@@ -61,6 +62,22 @@ bool SpawnedProcess::start(const QString &program, const QStringList &arguments)
     for (QByteArray &a : args)
         argv.push_back(a.data());
     argv.push_back(nullptr);
+    std::vector<QByteArray> added;
+    for (const QString &entry : environment)
+        added.push_back(entry.toLocal8Bit());
+    std::vector<char *> envp;
+    for (char **e = environ; e && *e; ++e) {
+        const char *end = std::strchr(*e, '=');
+        const QByteArray name(*e, end ? int(end - *e) : int(std::strlen(*e)));
+        bool replaced = false;
+        for (const QByteArray &a : added)
+            replaced = replaced || a.startsWith(name + '=');
+        if (!replaced)
+            envp.push_back(*e);
+    }
+    for (QByteArray &a : added)
+        envp.push_back(a.data());
+    envp.push_back(nullptr);
 
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
@@ -77,7 +94,7 @@ bool SpawnedProcess::start(const QString &program, const QStringList &arguments)
     posix_spawnattr_setsigmask(&attr, &none);
     posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
     pid_t pid = 0;
-    const int rc = ::posix_spawn(&pid, path.constData(), &actions, &attr, argv.data(), environ);
+    const int rc = ::posix_spawn(&pid, path.constData(), &actions, &attr, argv.data(), envp.data());
     posix_spawnattr_destroy(&attr);
     posix_spawn_file_actions_destroy(&actions);
     if (rc != 0) {

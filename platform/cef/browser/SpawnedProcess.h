@@ -20,8 +20,11 @@ public:
     explicit SpawnedProcess(QObject *parent = nullptr);
     ~SpawnedProcess() override;
 
-    // False, with errorString(), when the program cannot be started.
-    bool start(const QString &program, const QStringList &arguments);
+    // False, with errorString(), when the program cannot be started. The child gets this
+    // process's environment with the "NAME=value" entries of environment added (or replacing
+    // those of the same names).
+    bool start(const QString &program, const QStringList &arguments,
+               const QStringList &environment = {});
     bool isRunning() const { return m_pid > 0; }
     qint64 processId() const { return m_pid; }
     QString errorString() const { return m_error; }

@@ -556,8 +556,11 @@ bool CefInitialize(const CefMainArgs &args, const CefSettings &settings,
         pendingSchemes().closed = true;
         initEngineResources();
         ctx.settings = settings;
+        // Renderers started meanwhile ask the application for their start information.
+        ctx.app = application;
         ctx.notify([](tevcef::EngineObserver *o) { o->engineStarting(); });
         if (!startEngineProcess(ctx, args, settings, application)) {
+            ctx.app = nullptr;
             ctx.notify([](tevcef::EngineObserver *o) { o->engineStopped(); });
             return false;
         }

@@ -20,7 +20,9 @@ public:
     virtual void OnContextInitialized() { }
     // Before a child process is started, with its command line.
     virtual void OnBeforeChildProcessLaunch(CefRefPtr<CefCommandLine> command_line) { }
-    // A new renderer process is about to start; extra_info travels to it.
+    // A new renderer process gets its start information (UI thread): extra_info travels to its
+    // OnRenderThreadCreated. Asked for once per renderer, when it starts, or, for one started
+    // while tevcef::holdRendererStart() holds, once the last hold has ended.
     virtual void OnRenderProcessThreadCreated(CefRefPtr<CefListValue> extra_info) { }
     virtual CefRefPtr<CefPrintHandler> GetPrintHandler() { return nullptr; }
     virtual void OnScheduleMessagePumpWork(int64_t delay_ms) { }

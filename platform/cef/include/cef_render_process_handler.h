@@ -10,10 +10,15 @@
 
 class CefBrowser;
 class CefFrame;
+class CefListValue;
 
 class CefRenderProcessHandler : public virtual CefBaseRefCounted
 {
 public:
+    // Once, when the renderer has its start information and before OnWebKitInitialized:
+    // extra_info (read-only) is what the browser process filled in
+    // CefBrowserProcessHandler::OnRenderProcessThreadCreated.
+    virtual void OnRenderThreadCreated(CefRefPtr<CefListValue> extra_info) { }
     // Once, when the renderer starts and before any page runs: the time to register extensions.
     virtual void OnWebKitInitialized() { }
     // A frame document's JavaScript context: created before the document's first native call,

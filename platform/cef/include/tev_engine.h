@@ -83,6 +83,13 @@ void removeEngineObserver(EngineObserver *observer);
 // browserCreated). Releasing the last token starts it; a token released later does nothing.
 std::shared_ptr<void> holdFirstNavigation(CefRefPtr<CefBrowser> browser);
 
+// While a returned token lives, renderers wait for their start information (and with it their
+// extensions); once the last token is released, every renderer started meanwhile gets it
+// (CefBrowserProcessHandler::OnRenderProcessThreadCreated is asked then). For values the
+// application is still gathering; take the token on the UI thread before CefInitialize, release
+// it on any thread.
+std::shared_ptr<void> holdRendererStart();
+
 enum class ScriptInjection { DocumentCreation, DocumentReady, Deferred };
 // Adds a user script to the browser's view (worldId 0 is the page's main world).
 bool addUserScript(CefRefPtr<CefBrowser> browser, const QString &name, const QString &source,

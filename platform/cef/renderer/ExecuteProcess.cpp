@@ -1,7 +1,8 @@
 // The renderer process: connects to the channel named on its command line, lets the application
-// register its extensions and serves the browser process until the channel ends. It never
-// outlives the browser process: it ends with its channel, also while a native function runs an
-// event loop of its own, and the kernel ends it when the thread that started it ends.
+// register its extensions once it has its start information (from its environment, or later
+// from the channel) and serves the browser process until the channel ends. It never outlives the
+// browser process: it ends with its channel, also while a native function runs an event loop of
+// its own, and the kernel ends it when the thread that started it ends.
 
 #include "wire/ChannelSocket.h"
 #include "wire/ProcessSwitches.h"
@@ -70,7 +71,15 @@ int runRenderer(const QString &channelName, CefRefPtr<CefApp> app)
     });
     runtime = std::make_unique<RendererRuntime>(
         app, [&channel](const QByteArray &frame) { channel.send(frame); });
-    runtime->start();
+    if (qEnvironmentVariableIsSet(StartInfoVariable)) {
+        // Not handed on to the programs this one starts.
+        const QByteArray given = qgetenv(StartInfoVariable);
+        qunsetenv(StartInfoVariable);
+        CefRefPtr<ListValueImpl> info = ProcessSwitches::startInfoOf(given);
+        if (!info)
+            std::fprintf(stderr, "renderer: damaged start information\n");
+        runtime->start(info.get());
+    }
     if (channel.isOpen())
         loop.exec();
     runtime->stop();

@@ -39,8 +39,17 @@ RendererRuntime *RendererRuntime::current()
     return s_current.load();
 }
 
-void RendererRuntime::start()
+void RendererRuntime::start(CefRefPtr<CefListValue> extraInfo)
 {
+    if (m_startCalled)
+        return;
+    m_startCalled = true;
+    CefRefPtr<ListValueImpl> info = dynamic_cast<ListValueImpl *>(extraInfo.get());
+    if (!info)
+        info = new ListValueImpl;
+    info->setReadOnly();
+    if (m_handler)
+        m_handler->OnRenderThreadCreated(info.get());
     m_registering = true;
     if (m_handler)
         m_handler->OnWebKitInitialized();
@@ -50,6 +59,7 @@ void RendererRuntime::start()
     for (const ExtensionEntry &e : m_extensions)
         extensions.push_back({ e.name, e.code });
     m_outbox->send(wire::encodeHello(extensions));
+    m_started = true;
 }
 
 bool RendererRuntime::registerExtension(const QString &name, const QString &code,
@@ -70,8 +80,11 @@ void RendererRuntime::post(wire::Frame frame)
 {
     if (m_stopped)
         return;
-    m_queue.push_back(std::move(frame));
-    if (m_running)
+    if (frame.type == wire::FrameType::StartInfo)
+        start(frame.message.arguments.get());
+    else
+        m_queue.push_back(std::move(frame));
+    if (m_running || !m_started)
         return;
     m_running = true;
     while (!m_queue.empty() && !m_stopped) {

@@ -37,10 +37,12 @@ public:
     // The runtime of this process, or null.
     static RendererRuntime *current();
 
-    // Lets the application register its extensions and sends them to the browser process.
-    void start();
+    // Hands the application its start information (OnRenderThreadCreated), lets it register
+    // its extensions and sends them to the browser process. Once; the browser process's start
+    // frame calls it through post().
+    void start(CefRefPtr<CefListValue> extraInfo = nullptr);
     // Runs a frame from the browser process, or queues it while another frame is running (a
-    // native function may spin a nested event loop).
+    // native function may spin a nested event loop) or the runtime has not started yet.
     void post(wire::Frame frame);
     // The channel ended: every context and browser becomes invalid.
     void stop();
@@ -76,6 +78,8 @@ private:
     CefRefPtr<CefRenderProcessHandler> m_handler;
     std::shared_ptr<Outbox> m_outbox;
     bool m_registering = false;
+    bool m_startCalled = false;
+    bool m_started = false; // frames run from now on
     std::vector<ExtensionEntry> m_extensions;
     std::map<int, CefRefPtr<RendererBrowser>> m_browsers;
     // Per browser: contexts by the id their document chose.

@@ -291,6 +291,7 @@ std::optional<Frame> FrameReader::next()
         break;
     case FrameType::MessageToRenderer:
     case FrameType::MessageToBrowser:
+    case FrameType::StartInfo:
         in >> f.message.browserId >> f.message.name;
         f.message.arguments = readList(in, 1);
         if (!f.message.arguments)

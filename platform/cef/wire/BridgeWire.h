@@ -47,6 +47,7 @@ enum class FrameType : quint8 {
     BrowserCreated = 3,
     BrowserDestroyed = 4,
     ContextsReleased = 5,
+    StartInfo = 6, // the renderer's start information, in the message's arguments
     // renderer to browser
     Hello = 10,
     CallResult = 11,

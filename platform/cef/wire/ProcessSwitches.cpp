@@ -2,6 +2,8 @@
 
 #include "wire/BridgeWire.h"
 
+#include <QDataStream>
+
 namespace tevcef {
 
 ProcessSwitches ProcessSwitches::parse(int argc, char **argv)
@@ -26,6 +28,24 @@ QStringList ProcessSwitches::rendererArguments(const QString &channel)
     return { QLatin1String(TypeSwitch) + QLatin1String(RendererProcessType),
              QLatin1String(ChannelSwitch) + channel,
              QLatin1String(FrameLimitSwitch) + QString::number(wire::Limits::frameLimit) };
+}
+
+QString ProcessSwitches::startInfoEntry(const ListValueImpl &info)
+{
+    QByteArray bytes;
+    QDataStream out(&bytes, QIODevice::WriteOnly);
+    out.setVersion(QDataStream::Qt_5_15);
+    wire::writeList(out, info);
+    return QLatin1String(StartInfoVariable) + QLatin1Char('=') + QString::fromLatin1(bytes.toBase64());
+}
+
+CefRefPtr<ListValueImpl> ProcessSwitches::startInfoOf(const QByteArray &value)
+{
+    const QByteArray bytes = QByteArray::fromBase64(value);
+    QDataStream in(bytes);
+    in.setVersion(QDataStream::Qt_5_15);
+    CefRefPtr<ListValueImpl> info = wire::readList(in, 1);
+    return info && in.atEnd() ? info : nullptr;
 }
 
 } // namespace tevcef

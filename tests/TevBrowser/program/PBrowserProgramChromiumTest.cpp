@@ -2,6 +2,9 @@
 // a page, and the whole program started as a child process (this binary with
 // "--tev-run-program", see TestMain.cpp): quit through SIGTERM with queued usage records, a
 // second start, Ctrl+Q, and its renderers ending with it however it ends.
+#include "CCefManager.h"
+#include "PDeviceProperties.h"
+#include "PEnvUtil.h"
 #include "PQuitShortcut.h"
 #include "PStartup.h"
 #include "PTevCefView.h"
@@ -15,11 +18,14 @@
 #include "TestUserDataDir.h"
 
 #include <QCoreApplication>
+#include <QDateTime>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QGuiApplication>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QProcess>
 #include <QQuickWindow>
 #include <QRegularExpression>
@@ -35,6 +41,7 @@
 #include <atomic>
 #include <csignal>
 #include <cstdio>
+#include <limits>
 #include <memory>
 #include <mutex>
 
@@ -88,6 +95,117 @@ TEST(PBrowserProgramPage, RenderersSeeTheEnvironmentTheStartUpSet)
     QTest::keyClick(page, Qt::Key_Q, Qt::ControlModifier | Qt::ShiftModifier);
     EXPECT_EQ(quits, 1);
     delete view;
+}
+
+// A page in a tab of its own that asks for the device context on load and puts what it got,
+// and when, into its title.
+struct ContextTab
+{
+    explicit ContextTab(const QString &url)
+    {
+        host.resize(400, 300);
+        host.show();
+        created = QDateTime::currentMSecsSinceEpoch();
+        view = new PTevCefView(url, &host);
+        QObject::connect(view, &PTevCefView::titleChanged, [this](QString title) {
+            const QJsonObject o = QJsonDocument::fromJson(title.toUtf8()).object();
+            if (o.contains("returned"))
+                result = o;
+        });
+        view->resize(400, 300);
+        view->show();
+    }
+    ~ContextTab() { delete view; }
+    bool answered() { return tevtest::loopUntil([this] { return !result.isEmpty(); }, 30000); }
+    // From the tab's creation to the return of the page's call.
+    qint64 tookMs() const { return qint64(result.value("returned").toDouble()) - created; }
+    QString value(const char *key) const { return result.value(key).toString(); }
+
+    QWidget host;
+    PTevCefView *view = nullptr;
+    qint64 created = 0;
+    QJsonObject result;
+};
+
+// The main program looks the device up in the "daily" environment; a renderer that looked it up
+// itself would ask the production host, which never answers.
+TEST(PBrowserProgramPage, NewTabsGetTheMainProgramsDevicePropertiesWithoutWaiting)
+{
+    tevtest::TestUserDataDir home;
+    PStartup::setApplicationNames();
+    // A fresh engine, started while the lookup runs.
+    ASSERT_TRUE(tevtest::loopUntil([] { return !CCefManager::getInstance()->browserApp(); }, 20000));
+
+    TestHttpServer daily;
+    std::atomic<int> dailyRequests{ 0 };
+    daily.setHandler([&](const TestHttpRequest &) {
+        // The first request times out, so that the lookup is still running when the engine
+        // starts; the second finds the warehouse.
+        TestHttpReply reply = TestHttpReply::text(
+            200, R"({"success":true,"data":{"warehouseId":"W-7","warehouseName":"North \"7\""}})",
+            "application/json");
+        reply.noAnswer = ++dailyRequests == 1;
+        return reply;
+    });
+    TestHttpServer production;
+    production.setHandler([](const TestHttpRequest &) {
+        TestHttpReply never;
+        never.noAnswer = true;
+        return never;
+    });
+    TestHttpServer pages;
+    pages.setReply("/tab", TestHttpReply::html(
+        "<html><head><script>var before = Date.now();"
+        "var info = JSON.parse(VarloDeviceApi.getContextInfo()).deviceInfo;"
+        "document.title = JSON.stringify({ returned: Date.now(), call: Date.now() - before,"
+        "  warehouseId: info.warehouseId, warehouseName: info.warehouseName,"
+        "  extension: VarloDevice.warehouseId });</script></head></html>"));
+    ASSERT_TRUE(daily.start() && production.start() && pages.start());
+    ScopedEnv dailyHost("TEV_SERVERS_VARLOHOSTDAILY", daily.baseUrl().toUtf8());
+    ScopedEnv productionHost("TEV_SERVERS_VARLOHOSTONLINE", production.baseUrl().toUtf8());
+    PEnvUtil::setEnv(QStringLiteral("daily"));
+
+    PDeviceProperties::startLookup();
+    EXPECT_FALSE(PDeviceProperties::waitForLookup(0));
+    // The engine and its spare renderer start before the lookup has ended.
+    auto first = std::make_unique<ContextTab>(pages.url("/tab?first"));
+    EXPECT_FALSE(PDeviceProperties::waitForLookup(0)) << "the lookup ended too soon";
+    ASSERT_TRUE(first->answered());
+    ASSERT_TRUE(PDeviceProperties::waitForLookup(15000));
+    const QString id = PDeviceProperties::instance()->getWarehouseId();
+    const QString name = PDeviceProperties::instance()->getWarehouseName();
+    EXPECT_EQ(id, "W-7");
+    EXPECT_EQ(name, "North \"7\"");
+    EXPECT_EQ(first->value("warehouseId"), id) << "a renderer started early waits for the result";
+    EXPECT_EQ(first->value("warehouseName"), name);
+    EXPECT_EQ(first->value("extension"), id);
+
+    // Tabs opened one right after the other: each takes the renderer started ahead when the
+    // tab before it opened, after the lookup had ended. A renderer's own lookup against the
+    // silent host would hold its tab for two time-outs of 2 s. A tab answers in about 30 ms,
+    // later on a loaded machine: each within 1 s, the fastest within 100 ms.
+    qint64 fastest = std::numeric_limits<qint64>::max();
+    for (const char *tab : { "second", "third", "fourth" }) {
+        SCOPED_TRACE(tab);
+        auto next = std::make_unique<ContextTab>(pages.url(QStringLiteral("/tab?") + tab));
+        ASSERT_TRUE(next->answered());
+        EXPECT_EQ(next->value("warehouseId"), id);
+        EXPECT_EQ(next->value("warehouseName"), name);
+        EXPECT_EQ(next->value("extension"), id);
+        EXPECT_LT(next->tookMs(), 1000) << "the page's call " << next->result.value("call").toInt()
+                                        << " ms";
+        fastest = std::min(fastest, next->tookMs());
+        next.reset();
+        // Closed before the next tab opens.
+        ASSERT_TRUE(tevtest::loopUntil(
+            [] { return CCefManager::getInstance()->openBrowserCount() == 1; }, 10000));
+    }
+    EXPECT_LT(fastest, 100);
+    EXPECT_EQ(dailyRequests, 2);
+    EXPECT_EQ(production.requestCount(), 0) << "no renderer looked the device up itself";
+    first.reset();
+    EXPECT_TRUE(tevtest::loopUntil([] { return !CCefManager::getInstance()->browserApp(); }, 20000));
+    PEnvUtil::ENV = QStringLiteral("online");
 }
 
 class PBrowserProgramRun : public ::testing::Test

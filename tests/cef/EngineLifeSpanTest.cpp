@@ -164,6 +164,23 @@ TEST_F(EngineLifeSpan, DestroyedParentEndsTheBrowserWithoutDoClose)
     EXPECT_EQ(client->events, QStringList({ QStringLiteral("beforeClose:%1").arg(id) }));
 }
 
+TEST_F(EngineLifeSpan, AddressReadBetweenTheViewsEndAndTheBrowsersEndIsEmpty)
+{
+    // The view's window deleted by someone else at once (as a window container deletes the
+    // window it holds): the browser's own end runs later. What is read of it in between
+    // (another page's request asks every browser for its address) reads no deleted view, and
+    // the browser still ends.
+    auto host = makeHostWindow();
+    CefRefPtr<CefBrowser> b = loaded("/ok", host.get());
+    ASSERT_TRUE(b);
+    ASSERT_FALSE(b->GetMainFrame()->GetURL().ToString().empty());
+    delete tevcef::windowOf(b);
+    EXPECT_TRUE(b->GetMainFrame()->GetURL().ToString().empty());
+    auto other = makeHostWindow();
+    EXPECT_TRUE(loaded("/ok", other.get())) << "a page loads while the first browser ends";
+    ASSERT_TRUE(waitFor([&] { return client->isClosed(b); }));
+}
+
 // A client that deletes the browser's parent window as soon as it hears of the end.
 class ParentDeletingClient : public RecordingClient
 {

@@ -444,6 +444,14 @@ BrowserWindow::BrowserWindow(QQmlEngine *engine, BrowserImpl *browser)
 {
 }
 
+// Deleted by someone else (a window container takes its window along): the browser ends too.
+// The native surface's end is not seen here then, since it comes from QWindow's own destructor.
+BrowserWindow::~BrowserWindow()
+{
+    if (m_browser)
+        m_browser->onNativeWindowLost();
+}
+
 bool BrowserWindow::event(QEvent *event)
 {
     if (m_browser) {

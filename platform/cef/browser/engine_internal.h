@@ -133,6 +133,7 @@ class BrowserWindow : public QQuickView
 {
 public:
     BrowserWindow(QQmlEngine *engine, BrowserImpl *browser);
+    ~BrowserWindow() override;
     void detach() { m_browser = nullptr; }
 
 protected:
@@ -289,7 +290,9 @@ private:
 
     QPointer<BrowserWindow> m_window;
     QPointer<ViewBridge> m_bridge;
-    QObject *m_root = nullptr;
+    // The view's QML root: it goes with the view's window, which may be deleted before this
+    // browser's own clean-up has run.
+    QPointer<QObject> m_root;
     QPointer<QWindow> m_parent;
     CefRefPtr<FrameImpl> m_mainFrame;
 

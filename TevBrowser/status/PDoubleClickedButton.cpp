@@ -26,6 +26,9 @@ PDoubleClickedButton::PDoubleClickedButton(const QIcon &icon, const QString &tex
 
 bool PDoubleClickedButton::event(QEvent *e)
 {
+    // A disabled button does nothing: QPushButton drops its mouse events, and so does this.
+    if (!isEnabled())
+        return QPushButton::event(e);
     if (e->type() == QEvent::MouseButtonDblClick) {
         m_singleClickTimer->stop();
         m_doubleClicked = true;

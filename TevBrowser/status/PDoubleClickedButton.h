@@ -5,7 +5,8 @@
 class QTimer;
 
 // A push button that reports a single click (10 ms after a release that does not end a double
-// click) and a double click as separate signals; clicked() and the rest stay as they are.
+// click) and a double click as separate signals; clicked() and the rest stay as they are. A
+// disabled button reports neither.
 class PDoubleClickedButton : public QPushButton
 {
     Q_OBJECT

@@ -10,6 +10,7 @@
 #include "QCefView.h"
 #include "QtPrinters.h"
 #include "ScopedEnv.h"
+#include "ScreenPixels.h"
 #include "StubPlayer.h"
 #include "TestHttpServer.h"
 
@@ -19,13 +20,17 @@
 #include <QAction>
 #include <QApplication>
 #include <QDesktopServices>
+#include <QDialogButtonBox>
 #include <QDir>
 #include <QFile>
+#include <QFileDialog>
 #include <QFileInfo>
 #include <QGridLayout>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QLineEdit>
 #include <QMenu>
+#include <QPushButton>
 #include <QSettings>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -508,6 +513,50 @@ TEST_F(HandlerPages, CancelledDownloadClosesOnlyAPopup)
     tevtest::spinFor(200);
     EXPECT_TRUE(browser(view));
     EXPECT_EQ(watch.closed.size(), 1);
+}
+
+// Without a dialog of the program's own the engine's save dialog asks: it shows on the screen
+// with the proposed name, and the file goes where it was answered.
+TEST_F(HandlerPages, EngineSaveDialogIsDrawnOnTheScreen)
+{
+    TestHttpReply file = TestHttpReply::text(200, "sku,qty\nA7,3\n", "text/csv");
+    file.headers.append(qMakePair(QByteArray("Content-Disposition"),
+                                  QByteArray("attachment; filename=\"plan.pdf\"")));
+    server.setReply("/report", file);
+    QTemporaryDir folder;
+    const QString target = QDir(folder.path()).filePath("saved.pdf");
+    QString proposed;
+    tevtest::ModalWatch dialog(
+        [](QWidget *window) { return qobject_cast<QFileDialog *>(window) != nullptr; },
+        [](QWidget *window) {
+            auto *buttons = window->findChild<QDialogButtonBox *>(QStringLiteral("buttonBox"));
+            QList<QWidget *> parts;
+            parts << window->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"))
+                  << window->findChild<QWidget *>(QStringLiteral("lookInCombo"))
+                  << (buttons ? buttons->button(QDialogButtonBox::Save) : nullptr);
+            return parts;
+        },
+        [&](QWidget *window) {
+            auto *edit = window->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
+            proposed = edit->text();
+            edit->setText(target);
+            window->findChild<QDialogButtonBox *>(QStringLiteral("buttonBox"))
+                ->button(QDialogButtonBox::Save)
+                ->click();
+            return true;
+        },
+        QStringLiteral("SaveDialog"));
+
+    RecordingView *view = open("/ok");
+    ASSERT_TRUE(view);
+    run(view, "location.href = '/report'");
+    ASSERT_TRUE(waitUntil([&]() { return dialog.seen() == 1 && QFile::exists(target); }, 20000));
+    EXPECT_EQ(dialog.drawn(), 1) << "the dialog was not on the screen";
+    EXPECT_EQ(proposed, "plan.pdf");
+    QFile saved(target);
+    ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(waitUntil([&]() { return saved.size() == 13; }));
+    EXPECT_EQ(saved.readAll(), "sku,qty\nA7,3\n");
 }
 
 TEST_F(HandlerPages, ChirratalkLinksGoToTheDesktopOpener)

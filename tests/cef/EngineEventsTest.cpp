@@ -3,6 +3,7 @@
 #include "EngineTestSupport.h"
 
 #include <QDir>
+#include <QPointer>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QVariant>
@@ -72,6 +73,29 @@ TEST_F(EngineEvents, ConsoleIconAndFullScreenReachTheDisplayHandler)
     b->GetMainFrame()->ExecuteJavaScript("document.exitFullscreen()", CefString(), 0);
     ASSERT_TRUE(waitFor([&] { return client->fullscreen.size() == 2; }));
     EXPECT_FALSE(client->fullscreen[1]);
+}
+
+// A handler may run a modal loop (a message box): it is called from the event loop, not from
+// inside the view's own signal handler, so the browser can close and its view go meanwhile.
+TEST_F(EngineEvents, AHandlerRunningAModalLoopOutlivesItsView)
+{
+    bool ran = false;
+    QPointer<QWindow> view;
+    client->addressChanged = [&](CefRefPtr<CefBrowser> browser, const QString &) {
+        if (ran)
+            return;
+        ran = true;
+        view = tevcef::windowOf(browser);
+        ASSERT_TRUE(view);
+        browser->GetHost()->CloseBrowser(true);
+        EXPECT_TRUE(tevtest::loopUntil([&] { return view.isNull(); }, 10000))
+            << "the view was not deleted while the modal loop ran";
+    };
+    CefRefPtr<CefBrowser> b = createBrowser(client, server.url("/ok"));
+    ASSERT_TRUE(b);
+    ASSERT_TRUE(waitFor([&] { return ran && client->isClosed(b); }));
+    EXPECT_TRUE(view.isNull());
+    client->addressChanged = nullptr;
 }
 
 TEST_F(EngineEvents, FocusMovesAreReported)

@@ -63,6 +63,24 @@ TEST_F(EngineLoad, LoadEndCarriesTheHttpStatus)
     EXPECT_FALSE(b->CanGoForward());
 }
 
+// Each loading-state change carries the back and forward state the view had when that load
+// started or ended.
+TEST_F(EngineLoad, LoadingStatesCarryTheHistoryOfTheirMoment)
+{
+    CefRefPtr<CefBrowser> b = createBrowser(client, server.url("/ok"));
+    ASSERT_TRUE(b);
+    ASSERT_TRUE(waitFor([&] { return client->count("loading:0") == 1; }));
+    b->GetMainFrame()->LoadURL(server.url("/other"));
+    ASSERT_TRUE(waitFor([&] { return client->count("loading:0") == 2; }));
+    b->GoBack();
+    ASSERT_TRUE(waitFor([&] { return client->count("loading:0") == 3; }));
+    b->GoForward();
+    ASSERT_TRUE(waitFor([&] { return client->count("loading:0") == 4; }));
+    EXPECT_EQ(
+        client->loadingStates,
+        QStringList({ "1 0 0", "0 0 0", "1 0 0", "0 1 0", "1 0 1", "0 0 1", "1 1 0", "0 1 0" }));
+}
+
 TEST_F(EngineLoad, FirstPageLoadsAfterOnAfterCreated)
 {
     CefRefPtr<CefBrowser> b = createBrowser(client, server.url("/ok"));

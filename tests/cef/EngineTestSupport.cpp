@@ -46,6 +46,7 @@ void RecordingClient::OnLoadingStateChange(CefRefPtr<CefBrowser> browser, bool i
                                            bool canGoBack, bool canGoForward)
 {
     events << QStringLiteral("loading:%1").arg(isLoading);
+    loadingStates << QStringLiteral("%1 %2 %3").arg(isLoading).arg(canGoBack).arg(canGoForward);
 }
 
 void RecordingClient::OnLoadStart(CefRefPtr<CefBrowser> browser, CefRefPtr<CefFrame> frame,
@@ -158,6 +159,8 @@ void RecordingClient::OnAddressChange(CefRefPtr<CefBrowser> browser, CefRefPtr<C
                                       const CefString &url)
 {
     addresses << url.toQString();
+    if (addressChanged)
+        addressChanged(browser, url.toQString());
 }
 
 void RecordingClient::OnTitleChange(CefRefPtr<CefBrowser> browser, const CefString &title)

@@ -96,6 +96,7 @@ public:
     std::vector<bool> fullscreen;
     int gotFocus = 0;
     int tookFocus = 0;
+    QStringList loadingStates; // "loading back forward" of each loading-state change, as 0 / 1
 
     // Decisions (defaults: CEF's).
     std::function<bool(const QString &url)> cancelPopup;
@@ -107,6 +108,7 @@ public:
     bool handleMenuCommand = true;
     bool consumePreKeys = false;
     std::function<bool(const QString &url)> blockResource;
+    std::function<void(CefRefPtr<CefBrowser>, const QString &url)> addressChanged;
 
     CefRefPtr<CefContextMenuHandler> GetContextMenuHandler() override { return this; }
     CefRefPtr<CefDisplayHandler> GetDisplayHandler() override { return this; }

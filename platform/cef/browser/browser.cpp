@@ -846,43 +846,67 @@ void BrowserImpl::triggerWebAction(int action)
         QMetaObject::invokeMethod(m_root, "doAction", Q_ARG(QVariant, QVariant(action)));
 }
 
+// A load event as the view reported it, with what the browser knew when it came.
+struct BrowserImpl::LoadChange
+{
+    QUrl url;
+    int status;
+    int errorCode;
+    QString errorString;
+    QString address;
+    bool fromString;
+    bool canGoBack;
+    bool canGoForward;
+    cef_transition_type_t transition;
+};
+
 void BrowserImpl::onLoadingChanged(const QUrl &url, int status, int errorCode,
                                    const QString &errorString)
 {
     if (m_destroyed)
         return;
-    // A new window's initial empty document is no load.
-    if (status != LoadStarted && !m_loading && url.isEmpty())
-        return;
+    // What the view and the browser show now goes with the event.
     const QString address = mapStringUrl(url);
-    const bool canGoBack = CanGoBack();
-    const bool canGoForward = CanGoForward();
+    const bool fromString = !m_stringUrl.isEmpty() && address == m_stringUrl;
+    const LoadChange change{ url,         status,         errorCode,
+                             errorString, address,        fromString,
+                             CanGoBack(), CanGoForward(), transitionFor(m_lastNavigationType) };
+    later([change](BrowserImpl *browser) { browser->reportLoadChange(change); });
+}
+
+void BrowserImpl::reportLoadChange(const LoadChange &change)
+{
+    const int status = change.status;
+    // A new window's initial empty document is no load.
+    if (status != LoadStarted && !m_loading && change.url.isEmpty())
+        return;
+    const QString &address = change.address;
     if (status == LoadStarted) {
         m_loading = true;
         dispatch(&CefClient::GetLoadHandler, [&](CefRefPtr<CefLoadHandler> h) {
-            h->OnLoadingStateChange(this, true, canGoBack, canGoForward);
+            h->OnLoadingStateChange(this, true, change.canGoBack, change.canGoForward);
         });
         return;
     }
     m_loading = false;
-    const bool fromString = !m_stringUrl.isEmpty() && address == m_stringUrl;
+    const int errorCode = change.errorCode;
     if (status == LoadSucceeded || (status == LoadFailed && errorCode > 0)) {
         // A committed document: the page, the server's own error page, or a loaded string.
         m_hasDocument = true;
         reportAddress(address);
         int httpStatus = errorCode;
-        if (httpStatus == 0 && fromString)
+        if (httpStatus == 0 && change.fromString)
             httpStatus = 200;
-        const cef_transition_type_t transition = transitionFor(m_lastNavigationType);
         dispatch(&CefClient::GetLoadHandler, [&](CefRefPtr<CefLoadHandler> h) {
-            h->OnLoadStart(this, mainFrame(), transition);
+            h->OnLoadStart(this, mainFrame(), change.transition);
         });
         dispatch(&CefClient::GetLoadHandler,
                  [&](CefRefPtr<CefLoadHandler> h) { h->OnLoadEnd(this, mainFrame(), httpStatus); });
     } else {
         int code = status == LoadStopped ? ERR_ABORTED : errorCode;
-        QString text = status == LoadStopped ? QStringLiteral("net::ERR_ABORTED") : errorString;
-        if (code == ERR_INVALID_URL && isLayerScheme(url.scheme())) {
+        QString text
+            = status == LoadStopped ? QStringLiteral("net::ERR_ABORTED") : change.errorString;
+        if (code == ERR_INVALID_URL && isLayerScheme(change.url.scheme())) {
             code = ERR_UNKNOWN_URL_SCHEME;
             text = QStringLiteral("net::ERR_UNKNOWN_URL_SCHEME");
         }
@@ -900,7 +924,7 @@ void BrowserImpl::onLoadingChanged(const QUrl &url, int status, int errorCode,
         });
     }
     dispatch(&CefClient::GetLoadHandler, [&](CefRefPtr<CefLoadHandler> h) {
-        h->OnLoadingStateChange(this, false, CanGoBack(), CanGoForward());
+        h->OnLoadingStateChange(this, false, change.canGoBack, change.canGoForward);
     });
 }
 
@@ -1021,15 +1045,14 @@ void BrowserImpl::reportTitle(const QString &title)
 
 void BrowserImpl::onUrlChanged(const QUrl &url)
 {
-    reportAddress(mapStringUrl(url));
+    later([address = mapStringUrl(url)](BrowserImpl *browser) { browser->reportAddress(address); });
 }
 
 void BrowserImpl::onTitleChanged(const QString &title)
 {
-    if (!m_stringUrl.isEmpty() && title.startsWith(QLatin1String("data:")))
-        reportTitle(m_stringUrl);
-    else
-        reportTitle(title);
+    const QString shown
+        = !m_stringUrl.isEmpty() && title.startsWith(QLatin1String("data:")) ? m_stringUrl : title;
+    later([shown](BrowserImpl *browser) { browser->reportTitle(shown); });
 }
 
 void BrowserImpl::onIconChanged(const QUrl &icon)
@@ -1042,14 +1065,20 @@ void BrowserImpl::onIconChanged(const QUrl &icon)
         text = text.mid(prefix.size());
     if (!text.isEmpty())
         urls.push_back(text);
-    dispatch(&CefClient::GetDisplayHandler,
-             [&](CefRefPtr<CefDisplayHandler> h) { h->OnFaviconURLChange(this, urls); });
+    later([urls](BrowserImpl *browser) {
+        browser->dispatch(&CefClient::GetDisplayHandler, [&](CefRefPtr<CefDisplayHandler> h) {
+            h->OnFaviconURLChange(browser, urls);
+        });
+    });
 }
 
 void BrowserImpl::onFullScreenRequested(bool on)
 {
-    dispatch(&CefClient::GetDisplayHandler,
-             [&](CefRefPtr<CefDisplayHandler> h) { h->OnFullscreenModeChange(this, on); });
+    later([on](BrowserImpl *browser) {
+        browser->dispatch(&CefClient::GetDisplayHandler, [&](CefRefPtr<CefDisplayHandler> h) {
+            h->OnFullscreenModeChange(browser, on);
+        });
+    });
 }
 
 void BrowserImpl::onConsoleMessage(int level, const QString &message, int line,
@@ -1058,13 +1087,15 @@ void BrowserImpl::onConsoleMessage(int level, const QString &message, int line,
     const cef_log_severity_t severity = level == 2 ? LOGSEVERITY_ERROR
         : level == 1                               ? LOGSEVERITY_WARNING
                                                    : LOGSEVERITY_INFO;
-    bool handled = false;
-    dispatch(&CefClient::GetDisplayHandler, [&](CefRefPtr<CefDisplayHandler> h) {
-        handled = h->OnConsoleMessage(this, severity, message, source, line);
+    later([severity, message, line, source](BrowserImpl *browser) {
+        bool handled = false;
+        browser->dispatch(&CefClient::GetDisplayHandler, [&](CefRefPtr<CefDisplayHandler> h) {
+            handled = h->OnConsoleMessage(browser, severity, message, source, line);
+        });
+        if (!handled && EngineContext::instance().settings.log_severity != LOGSEVERITY_DISABLE)
+            qCInfo(lcConsole).noquote()
+                << QStringLiteral("CONSOLE(%1) \"%2\", source: %3").arg(line).arg(message, source);
     });
-    if (!handled && EngineContext::instance().settings.log_severity != LOGSEVERITY_DISABLE)
-        qCInfo(lcConsole).noquote()
-            << QStringLiteral("CONSOLE(%1) \"%2\", source: %3").arg(line).arg(message, source);
 }
 
 void BrowserImpl::onRenderProcessTerminated(int status, int exitCode)
@@ -1075,25 +1106,32 @@ void BrowserImpl::onRenderProcessTerminated(int status, int exitCode)
     const cef_termination_status_t cefStatus = status == 2 ? TS_PROCESS_CRASHED
         : status == 3                                      ? TS_PROCESS_WAS_KILLED
                                                            : TS_ABNORMAL_TERMINATION;
-    dispatch(&CefClient::GetRequestHandler, [&](CefRefPtr<CefRequestHandler> h) {
-        h->OnRenderProcessTerminated(this, cefStatus);
+    later([cefStatus](BrowserImpl *browser) {
+        browser->dispatch(&CefClient::GetRequestHandler, [&](CefRefPtr<CefRequestHandler> h) {
+            h->OnRenderProcessTerminated(browser, cefStatus);
+        });
     });
 }
 
 void BrowserImpl::onActiveFocusChanged(bool focused)
 {
-    if (focused)
-        dispatch(&CefClient::GetFocusHandler,
-                 [&](CefRefPtr<CefFocusHandler> h) { h->OnGotFocus(this); });
-    else
-        dispatch(&CefClient::GetFocusHandler,
-                 [&](CefRefPtr<CefFocusHandler> h) { h->OnTakeFocus(this, true); });
+    later([focused](BrowserImpl *browser) {
+        browser->dispatch(&CefClient::GetFocusHandler, [&](CefRefPtr<CefFocusHandler> h) {
+            if (focused)
+                h->OnGotFocus(browser);
+            else
+                h->OnTakeFocus(browser, true);
+        });
+    });
 }
 
 void BrowserImpl::onStatusMessage(const QString &text)
 {
-    dispatch(&CefClient::GetDisplayHandler,
-             [&](CefRefPtr<CefDisplayHandler> h) { h->OnStatusMessage(this, text); });
+    later([text](BrowserImpl *browser) {
+        browser->dispatch(&CefClient::GetDisplayHandler, [&](CefRefPtr<CefDisplayHandler> h) {
+            h->OnStatusMessage(browser, text);
+        });
+    });
 }
 
 bool BrowserImpl::onKeyEvent(QKeyEvent *event, bool preview)
@@ -1135,7 +1173,7 @@ void BrowserImpl::onAuthenticationRequested(QObject *request)
 
 void BrowserImpl::onWindowCloseRequested()
 {
-    closeAllowed();
+    later([](BrowserImpl *browser) { browser->closeAllowed(); });
 }
 
 // --- close protocol ---------------------------------------------------------------------------

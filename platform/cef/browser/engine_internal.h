@@ -271,6 +271,13 @@ private:
     QString mapStringUrl(const QUrl &url) const;
 
     template<class H, class F> void dispatch(CefRefPtr<H> (CefClient::*getter)(), F &&f);
+    // Runs f(this) from the event loop, once the view's signal handler has returned: a client's
+    // handler may run a modal window, and a view must never be destroyed inside one of its own
+    // handlers. Calls run in the order they were made; one still waiting when the browser closes
+    // is dropped.
+    template<class F> void later(F &&f);
+    struct LoadChange;
+    void reportLoadChange(const LoadChange &change);
 
     const int m_id;
     const Kind m_kind;
@@ -321,6 +328,17 @@ private:
 
     IMPLEMENT_REFCOUNTING(BrowserImpl);
 };
+
+template<class F> inline void BrowserImpl::later(F &&f)
+{
+    if (m_destroyed)
+        return;
+    CefRefPtr<BrowserImpl> keep(this);
+    postToUi([keep, f = std::forward<F>(f)]() {
+        if (!keep->m_destroyed)
+            f(keep.get());
+    });
+}
 
 template<class H, class F>
 inline void BrowserImpl::dispatch(CefRefPtr<H> (CefClient::*getter)(), F &&f)

@@ -4,6 +4,7 @@
 
 #include "PBrowserUtil.h"
 #include "PIpcPipeModule.h"
+#include "ScreenPixels.h"
 
 #include <QCheckBox>
 #include <QElapsedTimer>
@@ -210,16 +211,28 @@ TEST_F(MainWindowTest, QuitQuestion)
     build();
     MainWindow &w = *window;
     QSignalSpy terminate(&w, &MainWindow::terminateRequested);
+    // Each question is answered once its text, icon and buttons show on the screen.
+    QMessageBox::StandardButton answer = QMessageBox::No;
+    tevtest::ModalWatch question(
+        [](QWidget *window) { return qobject_cast<QMessageBox *>(window) != nullptr; },
+        &tevtest::messageBoxParts,
+        [&](QWidget *window) {
+            static_cast<QMessageBox *>(window)->button(answer)->click();
+            return true;
+        },
+        QStringLiteral("QuitQuestion"));
 
-    answerNextMessageBox(QMessageBox::No);
     EXPECT_FALSE(w.close());
+    EXPECT_EQ(question.seen(), 1);
+    EXPECT_EQ(question.drawn(), 1) << "the question was not on the screen";
     EXPECT_TRUE(w.isVisible());
     EXPECT_TRUE(Records::withAction(QStringLiteral("quit")).isEmpty());
     EXPECT_TRUE(LogLines::containing(QStringLiteral("application close")).isEmpty());
     EXPECT_EQ(terminate.count(), 0);
 
-    answerNextMessageBox(QMessageBox::Yes);
+    answer = QMessageBox::Yes;
     EXPECT_TRUE(w.close());
+    EXPECT_EQ(question.drawn(), 2) << "the question was not on the screen";
     EXPECT_FALSE(w.isVisible());
     ASSERT_EQ(terminate.count(), 1);
     const QList<Pairs> quits = Records::withAction(QStringLiteral("quit"));

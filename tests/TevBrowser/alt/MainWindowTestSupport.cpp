@@ -1,9 +1,5 @@
 #include "MainWindowTestSupport.h"
 
-#include <QAbstractButton>
-#include <QMessageBox>
-#include <QTimer>
-
 namespace alttest {
 
 namespace {
@@ -204,26 +200,6 @@ void MainWindowFixture::TearDown()
     PIpcPipeModule::ReconnectTimeInterval = savedReconnect;
     clearSettings();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-}
-
-void answerNextMessageBox(int button)
-{
-    auto *poll = new QTimer;
-    QObject::connect(poll, &QTimer::timeout, [poll, button] {
-        for (QWidget *w : QApplication::topLevelWidgets()) {
-            auto *box = qobject_cast<QMessageBox *>(w);
-            if (!box || !box->isVisible())
-                continue;
-            poll->stop();
-            poll->deleteLater();
-            if (QAbstractButton *b = box->button(static_cast<QMessageBox::StandardButton>(button)))
-                b->click();
-            else
-                box->reject();
-            return;
-        }
-    });
-    poll->start(20);
 }
 
 } // namespace alttest

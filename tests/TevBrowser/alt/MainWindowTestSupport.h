@@ -152,7 +152,4 @@ protected:
     tevtest::ScopedEnv portal{ "TEV_HOSTS_PORTAL", "portal.example.test" };
 };
 
-// Clicks the given button of the next message box once it is shown.
-void answerNextMessageBox(int button);
-
 } // namespace alttest

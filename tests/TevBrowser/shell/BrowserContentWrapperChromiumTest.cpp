@@ -400,21 +400,38 @@ TEST_F(WrapperPages, NavigationStateFollowsTheHistory)
     QSignalSpy states(wrapper.get(), SIGNAL(onNavigationState(bool,bool)));
     QSignalSpy titles(view, SIGNAL(titleChanged(QString)));
     ASSERT_TRUE(waitForTitle(titles, QStringLiteral("Page A")));
-    view->navigateToUrl(server.url("/b"));
-    ASSERT_TRUE(waitForTitle(titles, QStringLiteral("Page B")));
-    ASSERT_TRUE(waitUntil([&] { return !states.isEmpty() && states.last().at(0).toBool(); }));
-    EXPECT_FALSE(states.last().at(1).toBool());
+    QSignalSpy loads(view, SIGNAL(loadEnd(int)));
+
+    // Each load end reports the history as it was when that page had loaded.
+    const struct
+    {
+        const char *step;
+        std::function<void()> go;
+        const char *title;
+        bool canGoBack;
+        bool canGoForward;
+    } steps[] = {
+        { "to B", [&] { view->navigateToUrl(server.url("/b")); }, "Page B", true, false },
+        { "back", [&] { wrapper->back(page); }, "Page A", false, true },
+        { "forward", [&] { wrapper->forward(page); }, "Page B", true, false },
+    };
+    for (const auto &step : steps) {
+        states.clear();
+        const int before = loads.count();
+        step.go();
+        ASSERT_TRUE(waitUntil([&] { return loads.count() == before + 1; })) << step.step;
+        ASSERT_EQ(states.count(), 1) << step.step;
+        EXPECT_EQ(states.at(0).at(0).toBool(), step.canGoBack) << step.step;
+        EXPECT_EQ(states.at(0).at(1).toBool(), step.canGoForward) << step.step;
+        EXPECT_TRUE(waitForTitle(titles, QString::fromUtf8(step.title))) << step.step;
+        if (!step.canGoForward) {
+            wrapper->forward(page); // cannot: nothing happens
+            tevtest::spinFor(100);
+            EXPECT_EQ(loads.count(), before + 1) << step.step;
+        }
+    }
     EXPECT_EQ(page->text(), QStringLiteral("Page B"));
     EXPECT_EQ(page->url, server.url("/b"));
-
-    wrapper->back(page);
-    ASSERT_TRUE(waitForTitle(titles, QStringLiteral("Page A")));
-    ASSERT_TRUE(waitUntil([&] {
-        return !states.last().at(0).toBool() && states.last().at(1).toBool();
-    }));
-    wrapper->back(page); // cannot: nothing happens
-    wrapper->forward(page);
-    ASSERT_TRUE(waitForTitle(titles, QStringLiteral("Page B")));
 
     // Selecting a tab reports that tab's state.
     states.clear();

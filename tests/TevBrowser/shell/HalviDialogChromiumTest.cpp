@@ -1,3 +1,4 @@
+#include "../status/BreathlightTranslator.h"
 #include "HalviDialog.h"
 #include "HalviTestSupport.h"
 #include "PEnvUtil.h"
@@ -20,6 +21,7 @@
 #include <gtest/gtest.h>
 
 using namespace halvitest;
+using breathlighttest::ScopedTranslation;
 using tevtest::ScopedEnv;
 using tevtest::TestHttpReply;
 using tevtest::TestHttpServer;
@@ -227,10 +229,31 @@ TEST_F(HalviDialogTest, SignInRedirectChainShowsOneBox)
     ASSERT_TRUE(waitUntil([&] { return closer.boxes() >= 1; }));
     spinFor(800);
     EXPECT_EQ(closer.boxes(), 1);
+    EXPECT_EQ(closer.drawnBoxes(), 1) << "its text and button were not on the screen";
     EXPECT_EQ(closer.lastParent(), &dialog);
     EXPECT_FALSE(dialog.isVisible());
     // The dialog's parent widget hides with it.
     EXPECT_FALSE(owner.isVisible());
+}
+
+// The box opens while the page's address change is being delivered; what the screen shows of it
+// holds its text, its icon and its button, with each of the program's translations.
+TEST_F(HalviDialogTest, SignInBoxIsDrawnOnTheScreen)
+{
+    production.setReply("/smartSecretary", TestHttpReply::html(signInPage("/sso/login?back=1")));
+    production.setReply("/sso/login?back=1", TestHttpReply::html(signInPage(nullptr)));
+    ScopedContext registered(&context);
+    for (const char *locale : { "zh_CN", "ru_RU" }) {
+        ScopedTranslation translation(QString::fromLatin1(locale));
+        ASSERT_TRUE(translation.loaded()) << locale;
+        HalviDialog dialog(nullptr);
+        dialog.show();
+        SignInBoxCloser closer({}, QStringLiteral("SignInBox-") + QLatin1String(locale));
+        ASSERT_TRUE(waitUntil([&] { return closer.boxes() == 1; }, 20000)) << locale;
+        EXPECT_EQ(closer.drawnBoxes(), 1)
+            << locale << ": its text and button were not on the screen";
+        EXPECT_FALSE(dialog.isVisible());
+    }
 }
 
 TEST_F(HalviDialogTest, CapitalLoginIsNoSignInPage)

@@ -83,45 +83,35 @@ ScopedContext::~ScopedContext()
     PBrowserUtil::instance()->setCurrentBrowserContext(m_previous);
 }
 
-SignInBoxCloser::SignInBoxCloser(std::function<bool()> whileOpen)
+SignInBoxCloser::SignInBoxCloser(std::function<bool()> whileOpen, const QString &name)
     : m_whileOpen(std::move(whileOpen))
 {
-    m_timer.setInterval(20);
-    connect(&m_timer, &QTimer::timeout, this, [this] { poll(); });
-    m_timer.start();
+    m_watch = std::make_unique<tevtest::ModalWatch>(
+        [](QWidget *window) {
+            return qobject_cast<QMessageBox *>(window)
+                && window->windowTitle() == QLatin1String("Halvi");
+        },
+        &tevtest::messageBoxParts,
+        [this](QWidget *window) {
+            m_lastParent = window->parentWidget();
+            if (m_whileOpen && !m_whileOpen())
+                return false;
+            static_cast<QMessageBox *>(window)->button(QMessageBox::Ok)->click();
+            return true;
+        },
+        name);
 }
 
-void SignInBoxCloser::poll()
+SignInBoxCloser::~SignInBoxCloser() = default;
+
+int SignInBoxCloser::boxes() const
 {
-    // A screenshot runs the event loop, and with it this timer: one poll at a time.
-    if (m_polling)
-        return;
-    m_polling = true;
-    pollOnce();
-    m_polling = false;
+    return m_watch->seen();
 }
 
-void SignInBoxCloser::pollOnce()
+int SignInBoxCloser::drawnBoxes() const
 {
-    QMessageBox *box = nullptr;
-    for (QWidget *widget : QApplication::topLevelWidgets()) {
-        auto *candidate = qobject_cast<QMessageBox *>(widget);
-        if (candidate && candidate->isVisible()
-            && candidate->windowTitle() == QLatin1String("Halvi"))
-            box = candidate;
-    }
-    if (!box)
-        return;
-    if (box != m_open) {
-        m_open = box;
-        ++m_boxes;
-        m_lastParent = box->parentWidget();
-        screenshot(box, QStringLiteral("SignInBox"));
-    }
-    if (m_whileOpen && !m_whileOpen())
-        return;
-    m_open = nullptr;
-    box->button(QMessageBox::Ok)->click();
+    return m_watch->drawn();
 }
 
 QStringList runChild(const QString &test, const QString &screen, const QStringList &env,

@@ -6,14 +6,15 @@
 
 #include "EventWait.h"
 #include "QsLogDest.h"
+#include "ScreenPixels.h"
 
 #include <QObject>
 #include <QPair>
 #include <QString>
 #include <QStringList>
-#include <QTimer>
 
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -74,24 +75,24 @@ private:
     QObject *m_previous;
 };
 
-// Presses OK on every sign-in box ("Halvi") that opens, counting them. `whileOpen` is polled
-// while a box is open; the box is closed once it returns true.
-class SignInBoxCloser : public QObject
+// Presses OK on every sign-in box ("Halvi") that opens, counting them, once its text, icon and
+// button show on the screen (or 10 s after it opened). `whileOpen` is polled while a box is
+// open; the box is closed once it returns true. Its screen picture is saved as `name`.
+class SignInBoxCloser
 {
 public:
-    explicit SignInBoxCloser(std::function<bool()> whileOpen = {});
-    int boxes() const { return m_boxes; }
+    explicit SignInBoxCloser(std::function<bool()> whileOpen = {},
+                             const QString &name = QStringLiteral("SignInBox"));
+    ~SignInBoxCloser();
+    int boxes() const;
+    // Boxes whose parts showed on the screen before they were closed.
+    int drawnBoxes() const;
     QWidget *lastParent() const { return m_lastParent; }
 
 private:
-    void poll();
-    void pollOnce();
-    QTimer m_timer;
-    bool m_polling = false;
     std::function<bool()> m_whileOpen;
     QWidget *m_lastParent = nullptr;
-    QWidget *m_open = nullptr;
-    int m_boxes = 0;
+    std::unique_ptr<tevtest::ModalWatch> m_watch;
 };
 
 // Runs one disabled test of this program in a child process on a screen of its own

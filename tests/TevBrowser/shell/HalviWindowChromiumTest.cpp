@@ -163,6 +163,7 @@ TEST_F(HalviWindowTest, SignInHidesOnlyTheWindow)
     window.show();
     SignInBoxCloser closer;
     ASSERT_TRUE(waitUntil([&] { return closer.boxes() == 1; }));
+    EXPECT_EQ(closer.drawnBoxes(), 1) << "its text and button were not on the screen";
     EXPECT_EQ(closer.lastParent(), &window);
     EXPECT_FALSE(window.isVisible());
     EXPECT_TRUE(owner.isVisible());
@@ -196,6 +197,8 @@ TEST_F(HalviWindowTest, WebViewIsAllPageAndHidesItsParentOnSignIn)
     SignInBoxCloser closer;
     runScript(page, QStringLiteral("location.replace('/passport/login')"));
     ASSERT_TRUE(waitUntil([&] { return closer.boxes() == 1; }));
+    EXPECT_EQ(closer.drawnBoxes(), 1) << "its text and button were not on the screen";
+    EXPECT_EQ(closer.lastParent(), &view);
     EXPECT_FALSE(view.isVisible());
     EXPECT_FALSE(owner.isVisible());
 }

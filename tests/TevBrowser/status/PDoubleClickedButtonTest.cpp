@@ -107,6 +107,30 @@ TEST_F(PDoubleClickedButtonTest, DeletedWhileTheTimerRunsEmitsNothing)
     EXPECT_EQ(singles, 0);
 }
 
+// A disabled button emits nothing, and what it was sent leaves no trace once it is enabled
+// again: a double click it ignored swallows no later single click.
+TEST_F(PDoubleClickedButtonTest, DisabledButtonDoesNothing)
+{
+    button->setEnabled(false);
+    press();
+    release();
+    spinFor(30);
+    press();
+    doubleClickEvent();
+    release();
+    spinFor(50);
+    EXPECT_EQ(clicked->count(), 0);
+    EXPECT_EQ(single->count(), 0);
+    EXPECT_EQ(twice->count(), 0);
+
+    button->setEnabled(true);
+    press();
+    release();
+    EXPECT_TRUE(tevtest::waitUntil([&] { return single->count() == 1; }, 1000));
+    EXPECT_EQ(clicked->count(), 1);
+    EXPECT_EQ(twice->count(), 0);
+}
+
 TEST(PDoubleClickedButton, ConstructorsSetTextAndIcon)
 {
     QPixmap pixmap(8, 8);

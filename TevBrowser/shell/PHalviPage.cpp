@@ -41,7 +41,7 @@ bool PHalviPage::askToSignIn(QWidget *parent)
 {
     static bool open = false;
     if (open) {
-        QLOG_ERROR() << "sign-in request dropped: its box is already open";
+        QLOG_TRACE() << "sign-in request dropped: its box is already open";
         return false;
     }
     open = true;

@@ -1,5 +1,8 @@
 #include "PConfigUtility.h"
 
+#include "PPrivateFiles.h"
+
+#include <QFileInfo>
 #include <QMutexLocker>
 #include <QSettings>
 #include <QStandardPaths>
@@ -40,7 +43,13 @@ bool PConfigUtility::setBaseInfoConfigValue(QString key, QVariant value)
 {
     QMutexLocker locker(&filePathMutex);
     fillConfigFilePath();
+    // A file prepared outside the program keeps its mode; one the program creates is 0600.
+    const bool existed = QFileInfo::exists(CONFIG_FILEPATH);
+    PPrivateFiles::makeFolder(QFileInfo(CONFIG_FILEPATH).path());
     QSettings settings(CONFIG_FILEPATH, QSettings::IniFormat);
     settings.setValue(QStringLiteral("/BaseInfo/") + key, value);
+    settings.sync();
+    if (!existed)
+        PPrivateFiles::restrictFile(CONFIG_FILEPATH);
     return true;
 }

@@ -3,6 +3,7 @@
 #include "PEnvUtil.h"
 #include "PInstallSettings.h"
 #include "PInstallSites.h"
+#include "PPrivateFiles.h"
 #include "PUtil.h"
 #include "PYomaHelper.h"
 #include "QsLog.h"
@@ -52,6 +53,12 @@ QString settingsValue(const QString &key)
 {
     const QSettings settings(settingsFilePath(), QSettings::IniFormat);
     return settings.value(key).toString();
+}
+
+void makePrivateFolders()
+{
+    PPrivateFiles::makeFolder(dataFolder());
+    PPrivateFiles::makeFolder(QStandardPaths::writableLocation(QStandardPaths::CacheLocation));
 }
 
 void removeOldRendererLogs(const QString &folder)

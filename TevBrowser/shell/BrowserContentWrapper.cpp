@@ -2,6 +2,7 @@
 
 #include "PBrowserUtil.h"
 #include "PInstallSites.h"
+#include "PPrivateFiles.h"
 #include "PSignInUtil.h"
 #include "PTabRetire.h"
 #include "PTevCefView.h"
@@ -10,7 +11,6 @@
 #include "Toast.h"
 
 #include <QDebug>
-#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QMetaType>
@@ -69,13 +69,21 @@ QString writeOfflinePage(const QString &resource, const QString &target)
     // The explicit flush: commit() does not see a failure of its own final flush, so a page that
     // fits the write buffer would be committed empty on a full disk.
     QSaveFile out(target);
-    if (!out.open(QIODevice::WriteOnly) || out.write(page) != page.size() || !out.flush()
-        || !out.commit()) {
+    if (!out.open(QIODevice::WriteOnly)
+        || !out.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner)
+        || out.write(page) != page.size() || !out.flush() || !out.commit()) {
         const QString reason = out.errorString();
         out.cancelWriting();
         return reason;
     }
     return QString();
+}
+
+// Copies an image of the offline page unless the file exists already; a new copy is 0600.
+void copyImage(const QString &resource, const QString &target)
+{
+    if (QFile::copy(resource, target))
+        PPrivateFiles::restrictFile(target);
 }
 
 // The home tab's page when the offline page could not be written: a short plain text.
@@ -113,15 +121,15 @@ void BrowserContentWrapper::prepareStaticResources()
     const QString folder =
         QStandardPaths::writableLocation(QStandardPaths::DataLocation) + QStringLiteral("/web");
     m_offlinePagePath = folder + QLatin1Char('/') + QLatin1String(kOfflinePage);
-    QDir().mkpath(folder);
-    QFile::copy(QStringLiteral(":/newImage/resources/WMS.png"), folder + QStringLiteral("/WMS.png"));
+    PPrivateFiles::makeFolder(folder);
+    copyImage(QStringLiteral(":/newImage/resources/WMS.png"), folder + QStringLiteral("/WMS.png"));
     const QString reason =
         writeOfflinePage(QStringLiteral(":/newImage/resources/native.html"), m_offlinePagePath);
     if (!reason.isEmpty()) {
         QLOG_ERROR() << "offline page not written:" << m_offlinePagePath << reason;
     }
-    QFile::copy(QStringLiteral(":/newImage/resources/more-varlo.png"),
-                folder + QStringLiteral("/more.png"));
+    copyImage(QStringLiteral(":/newImage/resources/more-varlo.png"),
+              folder + QStringLiteral("/more.png"));
 }
 
 PTevCefView *BrowserContentWrapper::createWebView(QString url)

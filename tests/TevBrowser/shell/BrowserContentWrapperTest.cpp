@@ -2,6 +2,7 @@
 // registration as browser context, the tab operations on tabs without a view.
 #include "BrowserContentWrapper.h"
 
+#include "FileModes.h"
 #include "HalviTestSupport.h"
 #include "PBrowserUtil.h"
 #include "ScopedEnv.h"
@@ -84,6 +85,25 @@ TEST_F(BrowserContentWrapperTest, WritesTheWebFolderWithTheOfflinePage)
     EXPECT_EQ(text.count(QStringLiteral("href=")), 2);
     EXPECT_FALSE(text.contains(QStringLiteral("{{")));
     EXPECT_TRUE(text.contains(QStringLiteral(":hover")));
+}
+
+// Whatever the umask, the web folder is 0700 and what the program writes into it 0600; a folder
+// that an earlier version made 0755 is tightened.
+TEST_F(BrowserContentWrapperTest, TheWebFolderAndItsFilesAreTheUsersAlone)
+{
+    const tevtest::ScopedUmask umask(022);
+    {
+        BrowserContentWrapper wrapper(&stack, nullptr);
+    }
+    const QStringList entries = tevtest::entriesUnder(webFolder());
+    EXPECT_EQ(entries.size(), 4) << entries.join(QLatin1Char(' ')).toStdString();
+    EXPECT_EQ(tevtest::modesOtherThan(entries, 0700, 0600), "");
+
+    ASSERT_TRUE(QFile::setPermissions(webFolder(), QFileDevice::ReadOwner | QFileDevice::WriteOwner
+                                      | QFileDevice::ExeOwner | QFileDevice::ReadOther
+                                      | QFileDevice::ExeOther));
+    BrowserContentWrapper again(&stack, nullptr);
+    EXPECT_EQ(tevtest::modeOf(webFolder()), 0700);
 }
 
 TEST_F(BrowserContentWrapperTest, KeepsTheFilesOfAnEarlierRun)

@@ -13,6 +13,7 @@
 #include <QDebug>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QFont>
 #include <QFontDatabase>
 #include <QProcess>
@@ -57,8 +58,14 @@ QString settingsValue(const QString &key)
 
 void makePrivateFolders()
 {
-    PPrivateFiles::makeFolder(dataFolder());
-    PPrivateFiles::makeFolder(QStandardPaths::writableLocation(QStandardPaths::CacheLocation));
+    const QString folders[] = { dataFolder(),
+                                QStandardPaths::writableLocation(QStandardPaths::CacheLocation) };
+    for (const QString &folder : folders) {
+        // The organisation's folder too: earlier versions made it 0755 on the way.
+        if (!QCoreApplication::organizationName().isEmpty())
+            PPrivateFiles::makeFolder(QFileInfo(folder).path());
+        PPrivateFiles::makeFolder(folder);
+    }
 }
 
 void removeOldRendererLogs(const QString &folder)

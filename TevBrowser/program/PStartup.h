@@ -27,8 +27,8 @@ QString settingsFilePath();
 // the file or the key is missing.
 QString settingsValue(const QString &key);
 
-// The shared data folder and the cache folder, created or tightened to 0700: only the user may
-// read what the program keeps there.
+// The shared data folder and the cache folder with their organisation's folders, created or
+// tightened to 0700: only the user may read what the program keeps there.
 void makePrivateFolders();
 
 // Removes the files "BrowserRender_*.log" directly in the folder (no links, no subfolders);

@@ -236,7 +236,7 @@ TEST_F(PStartupTest, TheDataAndCacheFoldersAndTheLogAreTheUsersAlone)
         | QFileDevice::ReadOther | QFileDevice::ExeOther;
     const QString cache = QStandardPaths::writableLocation(QStandardPaths::CacheLocation);
     for (const QString &folder : { m_home.path(), m_home.path() + "/data", m_home.path() + "/cache",
-                                   PStartup::dataFolder() })
+                                   QFileInfo(PStartup::dataFolder()).path(), PStartup::dataFolder() })
         ASSERT_TRUE(QFile::setPermissions(folder, open)) << folder.toStdString();
     ASSERT_FALSE(QFileInfo::exists(cache));
 
@@ -249,7 +249,8 @@ TEST_F(PStartupTest, TheDataAndCacheFoldersAndTheLogAreTheUsersAlone)
         static_cast<QsLogging::FileDestination *>(log.data())->deinit();
     }
     const QStringList entries = tevtest::entriesUnder(PStartup::dataFolder())
-        + tevtest::entriesUnder(cache) + QStringList{ QFileInfo(cache).path() };
+        + tevtest::entriesUnder(cache)
+        + QStringList{ QFileInfo(PStartup::dataFolder()).path(), QFileInfo(cache).path() };
     ASSERT_TRUE(entries.contains(PStartup::dataFolder() + "/Browser.log"));
     EXPECT_EQ(tevtest::modesOtherThan(entries, 0700, 0600), "");
     const std::optional<QStringList> readable = tevtest::readableByAnotherUser(entries);

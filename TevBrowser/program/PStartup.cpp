@@ -58,8 +58,8 @@ QString settingsValue(const QString &key)
 
 void makePrivateFolders()
 {
-    const QString folders[] = { dataFolder(),
-                                QStandardPaths::writableLocation(QStandardPaths::CacheLocation) };
+    const QString folders[]
+        = { dataFolder(), QStandardPaths::writableLocation(QStandardPaths::CacheLocation) };
     for (const QString &folder : folders) {
         // The organisation's folder too: earlier versions made it 0755 on the way.
         if (!QCoreApplication::organizationName().isEmpty())

@@ -91,10 +91,11 @@ QString unwrittenOfflinePageUrl()
 {
     const QString title = BrowserContentWrapper::tr("The offline page could not be written.");
     const QString hint = BrowserContentWrapper::tr("The reason is in the program's log.");
-    const QString html = QStringLiteral("<!DOCTYPE html><html><head><meta charset=\"utf-8\"><title>%1"
-                                        "</title></head><body style=\"font-family:sans-serif;"
-                                        "margin:48px\"><h3>%1</h3><p>%2</p></body></html>")
-                             .arg(title.toHtmlEscaped(), hint.toHtmlEscaped());
+    const QString html
+        = QStringLiteral("<!DOCTYPE html><html><head><meta charset=\"utf-8\"><title>%1"
+                         "</title></head><body style=\"font-family:sans-serif;"
+                         "margin:48px\"><h3>%1</h3><p>%2</p></body></html>")
+              .arg(title.toHtmlEscaped(), hint.toHtmlEscaped());
     return QStringLiteral("data:text/html;charset=utf-8,")
         + QString::fromLatin1(QUrl::toPercentEncoding(html));
 }
@@ -123,8 +124,8 @@ void BrowserContentWrapper::prepareStaticResources()
     m_offlinePagePath = folder + QLatin1Char('/') + QLatin1String(kOfflinePage);
     PPrivateFiles::makeFolder(folder);
     copyImage(QStringLiteral(":/newImage/resources/WMS.png"), folder + QStringLiteral("/WMS.png"));
-    const QString reason =
-        writeOfflinePage(QStringLiteral(":/newImage/resources/native.html"), m_offlinePagePath);
+    const QString reason
+        = writeOfflinePage(QStringLiteral(":/newImage/resources/native.html"), m_offlinePagePath);
     if (!reason.isEmpty()) {
         QLOG_ERROR() << "offline page not written:" << m_offlinePagePath << reason;
     }

@@ -31,9 +31,10 @@ TEST_F(PPrivateFilesTest, FoldersAreMadeOrTightenedTo0700WhateverTheUmask)
         const ScopedUmask umask(mask);
         QDir(at("share")).removeRecursively();
         ASSERT_TRUE(QDir().mkpath(at("share")));
-        ASSERT_TRUE(QFile::setPermissions(at("share"), QFileDevice::ReadOwner | QFileDevice::WriteOwner
-                                          | QFileDevice::ExeOwner | QFileDevice::ReadOther
-                                          | QFileDevice::ExeOther));
+        ASSERT_TRUE(QFile::setPermissions(at("share"),
+                                          QFileDevice::ReadOwner | QFileDevice::WriteOwner
+                                              | QFileDevice::ExeOwner | QFileDevice::ReadOther
+                                              | QFileDevice::ExeOther));
 
         // Every missing level is made 0700; the existing parent keeps its mode.
         ASSERT_TRUE(PPrivateFiles::makeFolder(at("share/mendra/TEV/web")));
@@ -42,9 +43,10 @@ TEST_F(PPrivateFilesTest, FoldersAreMadeOrTightenedTo0700WhateverTheUmask)
         EXPECT_EQ(modeOf(at("share")), 0705);
 
         // A folder of an earlier version is tightened; again is harmless.
-        ASSERT_TRUE(QFile::setPermissions(at("share/mendra/TEV"), QFileDevice::ReadOwner
-                                          | QFileDevice::WriteOwner | QFileDevice::ExeOwner
-                                          | QFileDevice::ReadGroup | QFileDevice::ExeGroup));
+        ASSERT_TRUE(QFile::setPermissions(at("share/mendra/TEV"),
+                                          QFileDevice::ReadOwner | QFileDevice::WriteOwner
+                                              | QFileDevice::ExeOwner | QFileDevice::ReadGroup
+                                              | QFileDevice::ExeGroup));
         EXPECT_TRUE(PPrivateFiles::makeFolder(at("share/mendra/TEV")));
         EXPECT_TRUE(PPrivateFiles::makeFolder(at("share/mendra/TEV/")));
         EXPECT_EQ(modeOf(at("share/mendra/TEV")), 0700);
@@ -56,8 +58,8 @@ TEST_F(PPrivateFilesTest, AFileInThePlaceOfAFolderIsNoFolderAndKeepsItsMode)
     QFile blocker(at("web"));
     ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
     blocker.close();
-    ASSERT_TRUE(QFile::setPermissions(at("web"), QFileDevice::ReadOwner | QFileDevice::WriteOwner
-                                      | QFileDevice::ReadOther));
+    ASSERT_TRUE(QFile::setPermissions(
+        at("web"), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadOther));
     EXPECT_FALSE(PPrivateFiles::makeFolder(at("web")));
     EXPECT_FALSE(PPrivateFiles::makeFolder(at("web/sub")));
     EXPECT_EQ(modeOf(at("web")), 0604);
@@ -72,8 +74,8 @@ TEST_F(PPrivateFilesTest, AppendingCreates0600AndKeepsTheModeOfAnExistingFile)
         file.write("one\n");
     }
     EXPECT_EQ(modeOf(at("log.txt")), 0600);
-    ASSERT_TRUE(QFile::setPermissions(at("log.txt"), QFileDevice::ReadOwner | QFileDevice::WriteOwner
-                                      | QFileDevice::ReadGroup));
+    ASSERT_TRUE(QFile::setPermissions(
+        at("log.txt"), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup));
     {
         QFile file(at("log.txt"));
         ASSERT_TRUE(PPrivateFiles::openForAppend(file));
@@ -93,8 +95,8 @@ TEST_F(PPrivateFilesTest, RestrictingAFileMakesIt0600)
     QFile file(at("WMS.png"));
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
     file.close();
-    ASSERT_TRUE(QFile::setPermissions(at("WMS.png"), QFileDevice::ReadOwner | QFileDevice::ReadGroup
-                                      | QFileDevice::ReadOther));
+    ASSERT_TRUE(QFile::setPermissions(
+        at("WMS.png"), QFileDevice::ReadOwner | QFileDevice::ReadGroup | QFileDevice::ReadOther));
     EXPECT_TRUE(PPrivateFiles::restrictFile(at("WMS.png")));
     EXPECT_EQ(modeOf(at("WMS.png")), 0600);
     EXPECT_FALSE(PPrivateFiles::restrictFile(at("missing.png")));

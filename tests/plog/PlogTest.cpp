@@ -172,8 +172,8 @@ TEST(PlogRollingFileAppender, OpensOnFirstRecordAndWritesHeaderOnlyIntoEmptyFile
         appender.write(second);
         // The log is its user's alone.
         EXPECT_EQ(QFile(path).permissions()
-                      & (QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup
-                         | QFile::WriteGroup | QFile::ReadOther | QFile::WriteOther),
+                      & (QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::WriteGroup
+                         | QFile::ReadOther | QFile::WriteOther),
                   QFile::ReadOwner | QFile::WriteOwner);
     }
     EXPECT_EQ(readFile(path), QByteArray("\xEF\xBB\xBFheader\none\ntwo\n"));

@@ -412,8 +412,9 @@ TEST_F(FileDestinationTest, TheFolderAndEveryLogAreTheUsersAlone)
 
     file->deinit();
     destination.reset();
-    ASSERT_TRUE(QFile::setPermissions(live(), QFileDevice::ReadOwner | QFileDevice::WriteOwner
-                                      | QFileDevice::ReadGroup | QFileDevice::ReadOther));
+    ASSERT_TRUE(QFile::setPermissions(live(),
+                                      QFileDevice::ReadOwner | QFileDevice::WriteOwner
+                                          | QFileDevice::ReadGroup | QFileDevice::ReadOther));
     make(data + QStringLiteral("/Tev_Browser"))->write(QStringLiteral("again\r\n"), Error);
     EXPECT_EQ(tevtest::modeOf(live()), 0600);
 }

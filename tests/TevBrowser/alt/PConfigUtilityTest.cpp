@@ -132,9 +132,11 @@ TEST_F(PConfigUtilityTest, ACreatedFileIs0600AndAPreparedOneKeepsItsMode)
     EXPECT_EQ(tevtest::modeOf(filePath), 0600);
     EXPECT_EQ(tevtest::modeOf(userData.appDataPath()), 0700);
 
-    ASSERT_TRUE(QFile::setPermissions(filePath, QFileDevice::ReadOwner | QFileDevice::WriteOwner
-                                      | QFileDevice::ReadGroup | QFileDevice::ReadOther));
+    ASSERT_TRUE(QFile::setPermissions(filePath,
+                                      QFileDevice::ReadOwner | QFileDevice::WriteOwner
+                                          | QFileDevice::ReadGroup | QFileDevice::ReadOther));
     ASSERT_TRUE(PConfigUtility::setBaseInfoConfigValue(PConfigUtility::KEY_BASEINFO_TAG, "ru"));
     EXPECT_EQ(tevtest::modeOf(filePath), 0644);
-    EXPECT_EQ(PConfigUtility::getBaseInfoConfigValue(PConfigUtility::KEY_BASEINFO_TAG).toString(), "ru");
+    EXPECT_EQ(PConfigUtility::getBaseInfoConfigValue(PConfigUtility::KEY_BASEINFO_TAG).toString(),
+              "ru");
 }

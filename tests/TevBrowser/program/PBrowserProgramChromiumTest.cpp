@@ -169,8 +169,9 @@ TEST_F(PBrowserProgramRun, NothingInTheDataAndCacheFoldersIsReadableByOthers)
         SCOPED_TRACE(earlier ? "over an earlier version's folders" : "new home");
         ASSERT_TRUE(QDir(m_home.path() + "/.local").removeRecursively());
         ASSERT_TRUE(QDir(m_home.path() + "/.cache").removeRecursively());
-        for (const QString &folder : { m_home.path(), m_home.path() + "/.local",
-                                       m_home.path() + "/.local/share", m_home.path() + "/.cache" }) {
+        for (const QString &folder :
+             { m_home.path(), m_home.path() + "/.local", m_home.path() + "/.local/share",
+               m_home.path() + "/.cache" }) {
             ASSERT_TRUE(QDir().mkpath(folder));
             ASSERT_TRUE(QFile::setPermissions(folder, open)) << folder.toStdString();
         }
@@ -203,11 +204,12 @@ TEST_F(PBrowserProgramRun, NothingInTheDataAndCacheFoldersIsReadableByOthers)
         for (const char *name : { "/Browser.log", "/CEF", "/web/native.html", "/web/WMS.png" })
             EXPECT_TRUE(own.contains(m_data + name)) << name;
         EXPECT_EQ(tevtest::modesOtherThan(own, 0700, 0600), "");
-        const QStringList all = own + tevtest::entriesUnder(m_data + "/CEF")
-            + tevtest::entriesUnder(cache);
+        const QStringList all
+            = own + tevtest::entriesUnder(m_data + "/CEF") + tevtest::entriesUnder(cache);
         const std::optional<QStringList> readable = tevtest::readableByAnotherUser(all);
         if (!readable)
-            std::cout << "[ SKIPPED  ] another user's view: only root can act as one; modes checked\n";
+            std::cout
+                << "[ SKIPPED  ] another user's view: only root can act as one; modes checked\n";
         else
             EXPECT_EQ(readable->join(QLatin1Char('\n')).toStdString(), "");
     }

@@ -235,8 +235,9 @@ TEST_F(PStartupTest, TheDataAndCacheFoldersAndTheLogAreTheUsersAlone)
         | QFileDevice::ExeOwner | QFileDevice::ReadGroup | QFileDevice::ExeGroup
         | QFileDevice::ReadOther | QFileDevice::ExeOther;
     const QString cache = QStandardPaths::writableLocation(QStandardPaths::CacheLocation);
-    for (const QString &folder : { m_home.path(), m_home.path() + "/data", m_home.path() + "/cache",
-                                   QFileInfo(PStartup::dataFolder()).path(), PStartup::dataFolder() })
+    for (const QString &folder :
+         { m_home.path(), m_home.path() + "/data", m_home.path() + "/cache",
+           QFileInfo(PStartup::dataFolder()).path(), PStartup::dataFolder() })
         ASSERT_TRUE(QFile::setPermissions(folder, open)) << folder.toStdString();
     ASSERT_FALSE(QFileInfo::exists(cache));
 

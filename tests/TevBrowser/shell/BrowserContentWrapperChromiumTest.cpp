@@ -4,8 +4,8 @@
 #include "BrowserContentWrapper.h"
 
 #include "ClosedPort.h"
-#include "HalviTestSupport.h"
 #include "EventWait.h"
+#include "HalviTestSupport.h"
 #include "PTevCefView.h"
 #include "ScopedEnv.h"
 #include "ShellTestEnv.h"
@@ -221,7 +221,8 @@ TEST_F(WrapperPages, AnUnwrittenOfflinePageShowsAPlainPageInTheProgramsLanguage)
         const char *title;
         const char *hint;
     } cases[] = {
-        { nullptr, "The offline page could not be written.", "The reason is in the program's log." },
+        { nullptr, "The offline page could not be written.",
+          "The reason is in the program's log." },
         { "zh_CN", "无法写入离线页面。", "原因记录在程序日志中。" },
         { "ru_RU", "Не удалось записать офлайн-страницу.", "Причина записана в журнал программы." },
     };
@@ -237,7 +238,8 @@ TEST_F(WrapperPages, AnUnwrittenOfflinePageShowsAPlainPageInTheProgramsLanguage)
         SCOPED_TRACE(locale.toStdString());
         QTranslator translator;
         if (c.locale) {
-            ASSERT_TRUE(translator.load(QStringLiteral(":/language/i18n/TevBrowser_%1.qm").arg(locale)));
+            ASSERT_TRUE(
+                translator.load(QStringLiteral(":/language/i18n/TevBrowser_%1.qm").arg(locale)));
             QApplication::installTranslator(&translator);
         }
         halvitest::LogCapture log;

@@ -99,9 +99,10 @@ TEST_F(BrowserContentWrapperTest, TheWebFolderAndItsFilesAreTheUsersAlone)
     EXPECT_EQ(entries.size(), 4) << entries.join(QLatin1Char(' ')).toStdString();
     EXPECT_EQ(tevtest::modesOtherThan(entries, 0700, 0600), "");
 
-    ASSERT_TRUE(QFile::setPermissions(webFolder(), QFileDevice::ReadOwner | QFileDevice::WriteOwner
-                                      | QFileDevice::ExeOwner | QFileDevice::ReadOther
-                                      | QFileDevice::ExeOther));
+    ASSERT_TRUE(QFile::setPermissions(webFolder(),
+                                      QFileDevice::ReadOwner | QFileDevice::WriteOwner
+                                          | QFileDevice::ExeOwner | QFileDevice::ReadOther
+                                          | QFileDevice::ExeOther));
     BrowserContentWrapper again(&stack, nullptr);
     EXPECT_EQ(tevtest::modeOf(webFolder()), 0700);
 }
@@ -161,7 +162,9 @@ TEST_F(BrowserContentWrapperTest, AnOfflinePageThatCannotBeWrittenIsLoggedOnce)
               ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
           } },
         { "native.html is a folder", false,
-          [](const QString &appData) { ASSERT_TRUE(QDir().mkpath(appData + QStringLiteral("/web/native.html"))); } },
+          [](const QString &appData) {
+              ASSERT_TRUE(QDir().mkpath(appData + QStringLiteral("/web/native.html")));
+          } },
         { "web is read-only", true,
           [](const QString &appData) {
               ASSERT_TRUE(QDir().mkpath(appData + QStringLiteral("/web")));
@@ -194,15 +197,17 @@ TEST_F(BrowserContentWrapperTest, AnOfflinePageThatCannotBeWrittenIsLoggedOnce)
         const QStringList lines = log.messages().filter(QStringLiteral("offline page not written"));
         ASSERT_EQ(lines.size(), 1) << log.messages().join(QLatin1Char('\n')).toStdString();
         EXPECT_TRUE(lines.at(0).contains(wrapper.offlinePagePath())) << lines.at(0).toStdString();
-        EXPECT_GT(lines.at(0).size(), lines.at(0).indexOf(wrapper.offlinePagePath())
-                                          + wrapper.offlinePagePath().size() + 4)
+        EXPECT_GT(lines.at(0).size(),
+                  lines.at(0).indexOf(wrapper.offlinePagePath()) + wrapper.offlinePagePath().size()
+                      + 4)
             << "a reason follows the path: " << lines.at(0).toStdString();
         EXPECT_FALSE(QFileInfo(wrapper.offlinePagePath()).isFile());
-        const QStringList leftovers =
-            QDir(caseAppData + QStringLiteral("/web")).entryList({ QStringLiteral("native.html.*") });
+        const QStringList leftovers = QDir(caseAppData + QStringLiteral("/web"))
+                                          .entryList({ QStringLiteral("native.html.*") });
         EXPECT_TRUE(leftovers.isEmpty()) << leftovers.join(QLatin1Char(' ')).toStdString();
         QFile::setPermissions(caseAppData + QStringLiteral("/web"),
-                              QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+                              QFileDevice::ReadOwner | QFileDevice::WriteOwner
+                                  | QFileDevice::ExeOwner);
     }
 }
 

@@ -2,6 +2,7 @@
 
 #include "CCefSetting.h"
 #include "PInstallSettings.h"
+#include "PPrivateFiles.h"
 
 #include "include/cef_closure_task.h"
 
@@ -120,7 +121,9 @@ void CCefManager::initializeCef()
     m_settings.remote_debugging_port = debuggingPort > 0 && debuggingPort < 65536 ? debuggingPort : 0;
 
     qDebug() << "browserLogDir:" << dataFolder;
-    QDir().mkpath(dataFolder);
+    // The engine's cookies and storage are the user's alone.
+    PPrivateFiles::makeFolder(dataFolder);
+    PPrivateFiles::makeFolder(CCefSetting::cache_directory_path.toQString());
 
     m_settings.log_severity = LOGSEVERITY_DISABLE;
 

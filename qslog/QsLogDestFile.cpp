@@ -1,6 +1,7 @@
 #include "QsLogDestFile.h"
 
 #include "MyFormatter.h"
+#include "PPrivateFiles.h"
 #include "QsLog.h"
 #include "QsLogPlog.h"
 
@@ -206,7 +207,7 @@ void FileDestination::initPlog()
 {
     const QString logPath = dataFolder() + QLatin1Char('/') + fileTitle + QLatin1String(".log");
     // The appender does not create folders; without this the first run's log would be lost.
-    QDir().mkpath(QFileInfo(logPath).absolutePath());
+    PPrivateFiles::makeFolder(QFileInfo(logPath).absolutePath());
 
     plogState.reset();
     plogState.g_appender.reset(new Appender(logPath.toLocal8Bit().constData(), 0, 0));

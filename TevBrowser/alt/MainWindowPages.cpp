@@ -8,6 +8,7 @@
 #include "PInstallSites.h"
 #include "PMsgUtility.h"
 #include "PPageConfigAnswer.h"
+#include "PPrivateFiles.h"
 #include "PSignInUtil.h"
 #include "PTevCefView.h"
 #include "QsLog.h"
@@ -297,7 +298,7 @@ void MainWindow::onConsoleMessage(QString Msg, QString Source, int line)
     static QMutex fileLock;
     QMutexLocker locker(&fileLock);
     QFile file(QStringLiteral("log.txt"));
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Append))
+    if (!PPrivateFiles::openForAppend(file))
         return;
     QTextStream stream(&file);
     stream.setCodec("GB18030");

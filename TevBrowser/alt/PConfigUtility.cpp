@@ -1,7 +1,9 @@
 #include "PConfigUtility.h"
 
+#include "PPrivateFiles.h"
 #include "PSettingsFile.h"
 
+#include <QFileInfo>
 #include <QMutexLocker>
 #include <QStandardPaths>
 
@@ -40,9 +42,17 @@ bool PConfigUtility::setBaseInfoConfigValue(QString key, QVariant value)
 {
     QMutexLocker locker(&filePathMutex);
     fillConfigFilePath();
-    const std::unique_ptr<QSettings> settings = PSettingsFile::openForWriting(CONFIG_FILEPATH);
-    if (!settings)
-        return false;
-    settings->setValue(QStringLiteral("/BaseInfo/") + key, value);
+    // A file prepared outside the program keeps its mode; one the program creates is 0600.
+    const bool existed = QFileInfo::exists(CONFIG_FILEPATH);
+    PPrivateFiles::makeFolder(QFileInfo(CONFIG_FILEPATH).path());
+    {
+        const std::unique_ptr<QSettings> settings = PSettingsFile::openForWriting(CONFIG_FILEPATH);
+        if (!settings)
+            return false;
+        settings->setValue(QStringLiteral("/BaseInfo/") + key, value);
+        settings->sync();
+    }
+    if (!existed)
+        PPrivateFiles::restrictFile(CONFIG_FILEPATH);
     return true;
 }

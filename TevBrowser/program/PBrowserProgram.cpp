@@ -184,7 +184,8 @@ int runTevBrowser(int argc, char **argv)
     // 5. The engine's arguments.
     CCefManager::getInstance()->SetMainArgs(argc, argv);
 
-    // 6.-9. Old renderer logs, logging, the usage-record producer.
+    // 6.-9. Old renderer logs, logging, the usage-record producer, in folders only the user reads.
+    PStartup::makePrivateFolders();
     PStartup::removeOldRendererLogs(PStartup::dataFolder());
     PStartup::setUpLogging();
     PKruLogger::init();

@@ -3,6 +3,7 @@
 #include "PEnvUtil.h"
 #include "PInstallSettings.h"
 #include "PInstallSites.h"
+#include "PPrivateFiles.h"
 #include "PSettingsFile.h"
 #include "PUtil.h"
 #include "PYomaHelper.h"
@@ -13,6 +14,7 @@
 #include <QDebug>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QFont>
 #include <QFontDatabase>
 #include <QProcess>
@@ -51,6 +53,18 @@ QString settingsFilePath()
 QString settingsValue(const QString &key)
 {
     return PSettingsFile::value(settingsFilePath(), key).toString();
+}
+
+void makePrivateFolders()
+{
+    const QString folders[]
+        = { dataFolder(), QStandardPaths::writableLocation(QStandardPaths::CacheLocation) };
+    for (const QString &folder : folders) {
+        // The organisation's folder too: earlier versions made it 0755 on the way.
+        if (!QCoreApplication::organizationName().isEmpty())
+            PPrivateFiles::makeFolder(QFileInfo(folder).path());
+        PPrivateFiles::makeFolder(folder);
+    }
 }
 
 void removeOldRendererLogs(const QString &folder)

@@ -27,6 +27,10 @@ QString settingsFilePath();
 // the file or the key is missing or the file cannot be read (PSettingsFile).
 QString settingsValue(const QString &key);
 
+// The shared data folder and the cache folder with their organisation's folders, created or
+// tightened to 0700: only the user may read what the program keeps there.
+void makePrivateFolders();
+
 // Removes the files "BrowserRender_*.log" directly in the folder (no links, no subfolders);
 // failures are ignored.
 void removeOldRendererLogs(const QString &folder);

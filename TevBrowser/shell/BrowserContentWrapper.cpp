@@ -2,6 +2,7 @@
 
 #include "PBrowserUtil.h"
 #include "PInstallSites.h"
+#include "PPrivateFiles.h"
 #include "PSignInUtil.h"
 #include "PTabRetire.h"
 #include "PTevCefView.h"
@@ -10,10 +11,11 @@
 #include "Toast.h"
 
 #include <QDebug>
-#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QMetaType>
 #include <QPointer>
+#include <QSaveFile>
 #include <QStackedWidget>
 #include <QStandardPaths>
 #include <QUrl>
@@ -53,20 +55,49 @@ bool isUsableHomeUrl(const QString &url)
     return parsed.isValid() && !parsed.scheme().isEmpty() && !parsed.host().isEmpty();
 }
 
-// Writes the offline page unless the file exists already.
-void writeOfflinePage(const QString &resource, const QString &target)
+// Writes the offline page whole or not at all, unless a page exists already; an empty file (as a
+// full disk leaves) counts as missing. Returns the reason when the page could not be written.
+QString writeOfflinePage(const QString &resource, const QString &target)
 {
-    if (QFile::exists(target))
-        return;
+    const QFileInfo existing(target);
+    if (existing.isFile() && existing.size() > 0)
+        return QString();
     QFile source(resource);
     if (!source.open(QIODevice::ReadOnly))
-        return;
+        return source.errorString();
     const QByteArray page = offlinePage(source.readAll());
-    QFile out(target);
-    if (!out.open(QIODevice::WriteOnly | QIODevice::NewOnly))
-        return;
-    if (out.write(page) != page.size())
-        out.remove();
+    // The explicit flush: commit() does not see a failure of its own final flush, so a page that
+    // fits the write buffer would be committed empty on a full disk.
+    QSaveFile out(target);
+    if (!out.open(QIODevice::WriteOnly)
+        || !out.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner)
+        || out.write(page) != page.size() || !out.flush() || !out.commit()) {
+        const QString reason = out.errorString();
+        out.cancelWriting();
+        return reason;
+    }
+    return QString();
+}
+
+// Copies an image of the offline page unless the file exists already; a new copy is 0600.
+void copyImage(const QString &resource, const QString &target)
+{
+    if (QFile::copy(resource, target))
+        PPrivateFiles::restrictFile(target);
+}
+
+// The home tab's page when the offline page could not be written: a short plain text.
+QString unwrittenOfflinePageUrl()
+{
+    const QString title = BrowserContentWrapper::tr("The offline page could not be written.");
+    const QString hint = BrowserContentWrapper::tr("The reason is in the program's log.");
+    const QString html
+        = QStringLiteral("<!DOCTYPE html><html><head><meta charset=\"utf-8\"><title>%1"
+                         "</title></head><body style=\"font-family:sans-serif;"
+                         "margin:48px\"><h3>%1</h3><p>%2</p></body></html>")
+              .arg(title.toHtmlEscaped(), hint.toHtmlEscaped());
+    return QStringLiteral("data:text/html;charset=utf-8,")
+        + QString::fromLatin1(QUrl::toPercentEncoding(html));
 }
 
 } // namespace
@@ -91,11 +122,15 @@ void BrowserContentWrapper::prepareStaticResources()
     const QString folder =
         QStandardPaths::writableLocation(QStandardPaths::DataLocation) + QStringLiteral("/web");
     m_offlinePagePath = folder + QLatin1Char('/') + QLatin1String(kOfflinePage);
-    QDir().mkpath(folder);
-    QFile::copy(QStringLiteral(":/newImage/resources/WMS.png"), folder + QStringLiteral("/WMS.png"));
-    writeOfflinePage(QStringLiteral(":/newImage/resources/native.html"), m_offlinePagePath);
-    QFile::copy(QStringLiteral(":/newImage/resources/more-varlo.png"),
-                folder + QStringLiteral("/more.png"));
+    PPrivateFiles::makeFolder(folder);
+    copyImage(QStringLiteral(":/newImage/resources/WMS.png"), folder + QStringLiteral("/WMS.png"));
+    const QString reason
+        = writeOfflinePage(QStringLiteral(":/newImage/resources/native.html"), m_offlinePagePath);
+    if (!reason.isEmpty()) {
+        QLOG_ERROR() << "offline page not written:" << m_offlinePagePath << reason;
+    }
+    copyImage(QStringLiteral(":/newImage/resources/more-varlo.png"),
+              folder + QStringLiteral("/more.png"));
 }
 
 PTevCefView *BrowserContentWrapper::createWebView(QString url)
@@ -204,12 +239,18 @@ PTevCefView *BrowserContentWrapper::senderView() const
 
 void BrowserContentWrapper::showOfflinePage()
 {
-    if (!m_homeView || !QFile::exists(m_offlinePagePath))
+    if (!m_homeView)
         return;
-    QLOG_ERROR() << "offline page:" << QStringLiteral("file:///") + m_offlinePagePath;
+    QString url;
+    const QFileInfo page(m_offlinePagePath);
+    if (page.isFile() && page.size() > 0) {
+        QLOG_ERROR() << "offline page:" << QStringLiteral("file:///") + m_offlinePagePath;
+        url = QUrl::fromLocalFile(m_offlinePagePath).toString(QUrl::FullyEncoded);
+    } else {
+        url = unwrittenOfflinePageUrl();
+    }
     // Started once the engine's current callback is over: a failed load reports its error title
     // before it commits its error page, which would replace a navigation started now.
-    const QString url = QUrl::fromLocalFile(m_offlinePagePath).toString(QUrl::FullyEncoded);
     QPointer<PTevCefView> view = m_homeView;
     QMetaObject::invokeMethod(
         this,

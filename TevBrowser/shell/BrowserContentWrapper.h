@@ -66,7 +66,7 @@ public slots:
 
 private:
     PTevCefView *senderView() const;
-    // The home view goes to the offline page, when that file exists.
+    // The home view goes to the offline page, or to a plain page saying it could not be written.
     void showOfflinePage();
 
     // The views live in the page stack and the stack in its dialog, which may go before this

@@ -1,6 +1,7 @@
 #include "PScreenSnapshot.h"
 
-#include <QDir>
+#include "PPrivateFiles.h"
+
 #include <QGuiApplication>
 #include <QPixmap>
 #include <QSaveFile>
@@ -22,7 +23,8 @@ bool save()
         return false;
     const QPixmap picture = screen->grabWindow(0, 0, 0, -1, -1);
     if (picture.isNull()
-        || !QDir().mkpath(QStandardPaths::writableLocation(QStandardPaths::AppDataLocation)))
+        || !PPrivateFiles::makeFolder(
+            QStandardPaths::writableLocation(QStandardPaths::AppDataLocation)))
         return false;
     QSaveFile file(filePath());
     if (!file.open(QIODevice::WriteOnly)

@@ -170,10 +170,11 @@ TEST(PlogRollingFileAppender, OpensOnFirstRecordAndWritesHeaderOnlyIntoEmptyFile
         plog::Record second(plog::info);
         second << "two";
         appender.write(second);
-        EXPECT_EQ(
-            QFile(path).permissions()
-                & (QFile::ReadOwner | QFile::WriteOwner | QFile::ReadOther | QFile::WriteOther),
-            QFile::ReadOwner | QFile::WriteOwner | QFile::ReadOther);
+        // The log is its user's alone.
+        EXPECT_EQ(QFile(path).permissions()
+                      & (QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::WriteGroup
+                         | QFile::ReadOther | QFile::WriteOther),
+                  QFile::ReadOwner | QFile::WriteOwner);
     }
     EXPECT_EQ(readFile(path), QByteArray("\xEF\xBB\xBFheader\none\ntwo\n"));
     {

@@ -3,6 +3,7 @@
 #include "QsLogDestConsole.h"
 #include "QsLogDestFile.h"
 
+#include "FileModes.h"
 #include "LogTestUtil.h"
 #include "TestUserDataDir.h"
 
@@ -395,4 +396,25 @@ TEST_F(FileDestinationTest, VarloLogsAreArchivedAndAnnouncedAfterRotation)
     EXPECT_EQ(rotatedLogs(QStringLiteral("Tev_VarloApp_")), QStringList{ name });
     ASSERT_EQ(fromLogger.count(), 1);
     EXPECT_EQ(fromLogger.at(0).at(0).toString(), name);
+}
+
+// The logs are the user's alone whatever the umask: the folder the first line creates, the live
+// log, the rotated ones, and a live log that an earlier version left readable by others.
+TEST_F(FileDestinationTest, TheFolderAndEveryLogAreTheUsersAlone)
+{
+    const tevtest::ScopedUmask umask(022);
+    FileDestination *file = make(data + QStringLiteral("/Tev_Browser"), RotateBySize, 1000);
+    for (int i = 0; i < 5; ++i)
+        file->write(lineOf(600), Error);
+    ASSERT_FALSE(rotatedLogs().isEmpty());
+    EXPECT_EQ(tevtest::modeOf(data), 0700);
+    EXPECT_EQ(tevtest::modesOtherThan(tevtest::entriesUnder(data), 0700, 0600), "");
+
+    file->deinit();
+    destination.reset();
+    ASSERT_TRUE(QFile::setPermissions(live(),
+                                      QFileDevice::ReadOwner | QFileDevice::WriteOwner
+                                          | QFileDevice::ReadGroup | QFileDevice::ReadOther));
+    make(data + QStringLiteral("/Tev_Browser"))->write(QStringLiteral("again\r\n"), Error);
+    EXPECT_EQ(tevtest::modeOf(live()), 0600);
 }

@@ -12,9 +12,13 @@ bool LogFile::open(const std::string &path)
 {
     close();
     do {
-        m_fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
+        m_fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, S_IRUSR | S_IWUSR);
     } while (m_fd < 0 && errno == EINTR);
-    return m_fd >= 0;
+    if (m_fd < 0)
+        return false;
+    // The log is its user's alone, also a file that an earlier version made 0644.
+    ::fchmod(m_fd, S_IRUSR | S_IWUSR);
+    return true;
 }
 
 void LogFile::close()

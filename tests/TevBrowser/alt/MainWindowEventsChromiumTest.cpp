@@ -3,6 +3,7 @@
 // login without its view, the user name from the user-info resource, the bell and the assistant.
 #include "MainWindowTestSupport.h"
 
+#include "FileModes.h"
 #include "PBrowserTabItemX.h"
 #include "PInstallSites.h"
 
@@ -135,12 +136,17 @@ TEST_F(MainWindowEvents, FullScreenAndKeys)
         EXPECT_FALSE(LogLines::containing(QLatin1String(line)).isEmpty()) << line;
 }
 
-// One line per console message in "log.txt" of the working folder, appended, in GB18030.
+// One line per console message in "log.txt" of the working folder, appended, in GB18030; the
+// file is the user's alone whatever the umask.
 TEST_F(MainWindowEvents, ConsoleMessagesGoToLogTxt)
 {
     build();
     QFile::remove(QStringLiteral("log.txt"));
-    window->onConsoleMessage(QStringLiteral("m"), QStringLiteral("s"), 7);
+    {
+        const tevtest::ScopedUmask umask(022);
+        window->onConsoleMessage(QStringLiteral("m"), QStringLiteral("s"), 7);
+    }
+    EXPECT_EQ(tevtest::modeOf(QStringLiteral("log.txt")), 0600);
     window->onConsoleMessage(QStringLiteral("消息"), QStringLiteral("页面.js"), 12);
     QFile file(QStringLiteral("log.txt"));
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));

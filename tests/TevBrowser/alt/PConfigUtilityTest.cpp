@@ -1,5 +1,6 @@
 #include "PConfigUtility.h"
 
+#include "FileModes.h"
 #include "OutputCapture.h"
 #include "SettingsReports.h"
 #include "TestUserDataDir.h"
@@ -134,4 +135,22 @@ TEST_F(PConfigUtilityTest, TwoThreadsWritingAndReading)
     QSettings other(filePath, QSettings::IniFormat);
     EXPECT_EQ(other.value("BaseInfo/Tag").toString(), "t149");
     EXPECT_EQ(other.value("BaseInfo/WarehouseId").toString(), "w149");
+}
+
+// Whatever the umask, a settings file the program creates (and its folder) is the user's alone;
+// one prepared outside the program keeps its mode.
+TEST_F(PConfigUtilityTest, ACreatedFileIs0600AndAPreparedOneKeepsItsMode)
+{
+    const tevtest::ScopedUmask umask(022);
+    ASSERT_TRUE(PConfigUtility::setBaseInfoConfigValue(PConfigUtility::KEY_BASEINFO_TAG, "sg"));
+    EXPECT_EQ(tevtest::modeOf(filePath), 0600);
+    EXPECT_EQ(tevtest::modeOf(userData.appDataPath()), 0700);
+
+    ASSERT_TRUE(QFile::setPermissions(filePath,
+                                      QFileDevice::ReadOwner | QFileDevice::WriteOwner
+                                          | QFileDevice::ReadGroup | QFileDevice::ReadOther));
+    ASSERT_TRUE(PConfigUtility::setBaseInfoConfigValue(PConfigUtility::KEY_BASEINFO_TAG, "ru"));
+    EXPECT_EQ(tevtest::modeOf(filePath), 0644);
+    EXPECT_EQ(PConfigUtility::getBaseInfoConfigValue(PConfigUtility::KEY_BASEINFO_TAG).toString(),
+              "ru");
 }

@@ -11,6 +11,7 @@
 #include "ProgramRun.h"
 
 #include "EventWait.h"
+#include "FileModes.h"
 #include "ProcessState.h"
 #include "ScopedEnv.h"
 #include "SettingsReports.h"
@@ -41,9 +42,11 @@
 #include <atomic>
 #include <csignal>
 #include <cstdio>
+#include <iostream>
 #include <limits>
 #include <memory>
 #include <mutex>
+#include <optional>
 
 #include <sys/stat.h>
 
@@ -479,6 +482,67 @@ TEST_F(PBrowserProgramRun, FifosAsSettingsFilesNeitherBlockStartUpNorGoUnreporte
         ASSERT_EQ(lines.size(), 1) << path.toStdString() << "\n" << text;
         EXPECT_TRUE(lines[0].contains("ERROR") && lines[0].contains("(a FIFO)"))
             << lines[0].toStdString();
+    }
+}
+
+// A start with Debian's umask 022 and home folders of mode 0755, first in a new home, then over
+// the folders and log of an earlier version (0755 and 0644): what the program keeps in its data
+// and cache folders is the user's alone. The engine's and Qt's own files lie in folders of mode
+// 0700; another local user reads nothing.
+TEST_F(PBrowserProgramRun, NothingInTheDataAndCacheFoldersIsReadableByOthers)
+{
+    const tevtest::ScopedUmask umask(022);
+    const QFileDevice::Permissions open = QFileDevice::ReadOwner | QFileDevice::WriteOwner
+        | QFileDevice::ExeOwner | QFileDevice::ReadGroup | QFileDevice::ExeGroup
+        | QFileDevice::ReadOther | QFileDevice::ExeOther;
+    const QString cache = m_home.path() + "/.cache/mendra/TEV";
+    for (const bool earlier : { false, true }) {
+        SCOPED_TRACE(earlier ? "over an earlier version's folders" : "new home");
+        ASSERT_TRUE(QDir(m_home.path() + "/.local").removeRecursively());
+        ASSERT_TRUE(QDir(m_home.path() + "/.cache").removeRecursively());
+        for (const QString &folder :
+             { m_home.path(), m_home.path() + "/.local", m_home.path() + "/.local/share",
+               m_home.path() + "/.cache" }) {
+            ASSERT_TRUE(QDir().mkpath(folder));
+            ASSERT_TRUE(QFile::setPermissions(folder, open)) << folder.toStdString();
+        }
+        if (earlier) {
+            for (const QString &folder : { m_data + "/web", m_data + "/CEF", cache }) {
+                ASSERT_TRUE(QDir().mkpath(folder));
+                for (QString level = folder; level.startsWith(m_data) || level.startsWith(cache);
+                     level = QFileInfo(level).path())
+                    ASSERT_TRUE(QFile::setPermissions(level, open));
+            }
+            QFile log(m_data + "/Browser.log");
+            ASSERT_TRUE(log.open(QIODevice::WriteOnly));
+            ASSERT_EQ(tevtest::modeOf(log.fileName()), 0644);
+        }
+
+        ProgramRun run(m_home.path(), m_runtime.path(), "");
+        ASSERT_TRUE(run.waitForLine("scenario: window shown")) << run.output().toStdString();
+        ASSERT_TRUE(tevtest::waitUntil([&] { return QFileInfo::exists(cache + "/qmlcache"); }))
+            << "the engine's view has started";
+        run.signal(SIGTERM);
+        EXPECT_EQ(run.waitForExit(), 0) << run.output().toStdString();
+
+        // What the program writes itself, and the folders the engine and Qt write into.
+        QStringList own;
+        for (const QString &entry : tevtest::entriesUnder(m_data)) {
+            if (!entry.startsWith(m_data + "/CEF/"))
+                own << entry;
+        }
+        own << QFileInfo(m_data).path() << cache << QFileInfo(cache).path();
+        for (const char *name : { "/Browser.log", "/CEF", "/web/native.html", "/web/WMS.png" })
+            EXPECT_TRUE(own.contains(m_data + name)) << name;
+        EXPECT_EQ(tevtest::modesOtherThan(own, 0700, 0600), "");
+        const QStringList all
+            = own + tevtest::entriesUnder(m_data + "/CEF") + tevtest::entriesUnder(cache);
+        const std::optional<QStringList> readable = tevtest::readableByAnotherUser(all);
+        if (!readable)
+            std::cout
+                << "[ SKIPPED  ] another user's view: only root can act as one; modes checked\n";
+        else
+            EXPECT_EQ(readable->join(QLatin1Char('\n')).toStdString(), "");
     }
 }
 

@@ -4,7 +4,10 @@
 #include "PStartup.h"
 #include "PYomaHelper.h"
 #include "QsLog.h"
+#include "QsLogDest.h"
+#include "QsLogDestFile.h"
 
+#include "FileModes.h"
 #include "OutputCapture.h"
 #include "ScopedEnv.h"
 #include "SettingsReports.h"
@@ -14,9 +17,11 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QIcon>
 #include <QMenu>
 #include <QSettings>
+#include <QStandardPaths>
 #include <QTextCodec>
 #include <QTranslator>
 
@@ -25,6 +30,7 @@
 #include <dirent.h>
 #include <sys/stat.h>
 
+#include <iostream>
 #include <memory>
 #include <optional>
 
@@ -234,4 +240,40 @@ TEST_F(PStartupTest, NonAsciiFileNamesKeepTheirUtf8Bytes)
     QFile back(path);
     ASSERT_TRUE(back.open(QIODevice::ReadOnly));
     EXPECT_EQ(back.readAll(), "content");
+}
+
+// Whatever the umask, the start leaves the data folder (here one an earlier version made 0755)
+// and the cache folder 0700 and the log 0600: another local user, though the home folder is
+// 0755 as Debian makes it, reads nothing of them.
+TEST_F(PStartupTest, TheDataAndCacheFoldersAndTheLogAreTheUsersAlone)
+{
+    const tevtest::ScopedUmask umask(022);
+    const QFileDevice::Permissions open = QFileDevice::ReadOwner | QFileDevice::WriteOwner
+        | QFileDevice::ExeOwner | QFileDevice::ReadGroup | QFileDevice::ExeGroup
+        | QFileDevice::ReadOther | QFileDevice::ExeOther;
+    const QString cache = QStandardPaths::writableLocation(QStandardPaths::CacheLocation);
+    for (const QString &folder :
+         { m_home.path(), m_home.path() + "/data", m_home.path() + "/cache",
+           QFileInfo(PStartup::dataFolder()).path(), PStartup::dataFolder() })
+        ASSERT_TRUE(QFile::setPermissions(folder, open)) << folder.toStdString();
+    ASSERT_FALSE(QFileInfo::exists(cache));
+
+    PStartup::makePrivateFolders();
+    {
+        const QsLogging::DestinationPtr log = QsLogging::DestinationFactory::MakeFileDestination(
+            PStartup::dataFolder() + "/Tev_Browser", QsLogging::RotateBySize,
+            QsLogging::MaxSizeBytes(3145728), QsLogging::MaxOldLogCount(30));
+        log->write(QStringLiteral("a line\r\n"), QsLogging::Error);
+        static_cast<QsLogging::FileDestination *>(log.data())->deinit();
+    }
+    const QStringList entries = tevtest::entriesUnder(PStartup::dataFolder())
+        + tevtest::entriesUnder(cache)
+        + QStringList{ QFileInfo(PStartup::dataFolder()).path(), QFileInfo(cache).path() };
+    ASSERT_TRUE(entries.contains(PStartup::dataFolder() + "/Browser.log"));
+    EXPECT_EQ(tevtest::modesOtherThan(entries, 0700, 0600), "");
+    const std::optional<QStringList> readable = tevtest::readableByAnotherUser(entries);
+    if (!readable)
+        std::cout << "[ SKIPPED  ] another user's view: only root can act as one; modes checked\n";
+    else
+        EXPECT_EQ(readable->join(QLatin1Char('\n')).toStdString(), "");
 }

@@ -5,11 +5,13 @@
 
 #include "ClosedPort.h"
 #include "EventWait.h"
+#include "HalviTestSupport.h"
 #include "PTevCefView.h"
 #include "ScopedEnv.h"
 #include "ShellTestEnv.h"
 #include "TestHttpServer.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QJsonDocument>
@@ -19,6 +21,7 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTranslator>
 #include <QVBoxLayout>
 #include <QWindow>
 
@@ -205,6 +208,61 @@ TEST_F(WrapperPages, AnEarlierOfflinePageIsKeptAndShown)
     openHome(refusedUrl(refused, "/"));
     QSignalSpy titles(wrapper->homeView(), SIGNAL(titleChanged(QString)));
     ASSERT_TRUE(waitForTitle(titles, QStringLiteral("Earlier offline page")));
+}
+
+// An offline page that could not be written (here a file where its folder should be, which stops
+// root too): the home tab shows a short plain page in the program's language, never a blank one,
+// and the failure is logged once however often the home page fails.
+TEST_F(WrapperPages, AnUnwrittenOfflinePageShowsAPlainPageInTheProgramsLanguage)
+{
+    const struct
+    {
+        const char *locale; // nullptr: the source texts
+        const char *title;
+        const char *hint;
+    } cases[] = {
+        { nullptr, "The offline page could not be written.",
+          "The reason is in the program's log." },
+        { "zh_CN", "无法写入离线页面。", "原因记录在程序日志中。" },
+        { "ru_RU", "Не удалось записать офлайн-страницу.", "Причина записана в журнал программы." },
+    };
+    const QString appData = data.path() + QStringLiteral("/mendra/TEV");
+    ASSERT_TRUE(QDir().mkpath(appData));
+    {
+        QFile blocker(appData + QStringLiteral("/web"));
+        ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    }
+    tevtest::ClosedPort refused;
+    for (const auto &c : cases) {
+        const QString locale = QString::fromLatin1(c.locale ? c.locale : "en");
+        SCOPED_TRACE(locale.toStdString());
+        QTranslator translator;
+        if (c.locale) {
+            ASSERT_TRUE(
+                translator.load(QStringLiteral(":/language/i18n/TevBrowser_%1.qm").arg(locale)));
+            QApplication::installTranslator(&translator);
+        }
+        halvitest::LogCapture log;
+        build(900, 500);
+        PBrowserTabItemX *home = openHome(refusedUrl(refused, "/home"));
+        QSignalSpy titles(wrapper->homeView(), SIGNAL(titleChanged(QString)));
+        const QString title = QString::fromUtf8(c.title);
+        ASSERT_TRUE(waitForTitle(titles, title)) << seen(titles);
+        EXPECT_EQ(QCoreApplication::translate("BrowserContentWrapper",
+                                              "The reason is in the program's log."),
+                  QString::fromUtf8(c.hint));
+        halvitest::screenshot(window.get(), QStringLiteral("unwritten-offline-page-") + locale);
+
+        // The home page fails again: the same plain page, no second line.
+        titles.clear();
+        wrapper->refresh(home);
+        ASSERT_TRUE(waitForTitle(titles, title)) << seen(titles);
+        EXPECT_EQ(log.messages().filter(QStringLiteral("offline page not written")).size(), 1)
+            << log.messages().join(QLatin1Char('\n')).toStdString();
+        wrapper.reset();
+        window.reset();
+        QApplication::removeTranslator(&translator);
+    }
 }
 
 TEST_F(WrapperPages, ATileOfTheOfflinePageOpensANewTab)

@@ -2,11 +2,14 @@
 // registration as browser context, the tab operations on tabs without a view.
 #include "BrowserContentWrapper.h"
 
+#include "FileModes.h"
+#include "HalviTestSupport.h"
 #include "PBrowserUtil.h"
 #include "ScopedEnv.h"
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QSignalSpy>
 #include <QStackedWidget>
 #include <QStandardPaths>
@@ -14,7 +17,13 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
+#include <functional>
+#include <iostream>
 #include <memory>
+
+#include <sys/resource.h>
+#include <unistd.h>
 
 namespace {
 
@@ -78,6 +87,26 @@ TEST_F(BrowserContentWrapperTest, WritesTheWebFolderWithTheOfflinePage)
     EXPECT_TRUE(text.contains(QStringLiteral(":hover")));
 }
 
+// Whatever the umask, the web folder is 0700 and what the program writes into it 0600; a folder
+// that an earlier version made 0755 is tightened.
+TEST_F(BrowserContentWrapperTest, TheWebFolderAndItsFilesAreTheUsersAlone)
+{
+    const tevtest::ScopedUmask umask(022);
+    {
+        BrowserContentWrapper wrapper(&stack, nullptr);
+    }
+    const QStringList entries = tevtest::entriesUnder(webFolder());
+    EXPECT_EQ(entries.size(), 4) << entries.join(QLatin1Char(' ')).toStdString();
+    EXPECT_EQ(tevtest::modesOtherThan(entries, 0700, 0600), "");
+
+    ASSERT_TRUE(QFile::setPermissions(webFolder(),
+                                      QFileDevice::ReadOwner | QFileDevice::WriteOwner
+                                          | QFileDevice::ExeOwner | QFileDevice::ReadOther
+                                          | QFileDevice::ExeOther));
+    BrowserContentWrapper again(&stack, nullptr);
+    EXPECT_EQ(tevtest::modeOf(webFolder()), 0700);
+}
+
 TEST_F(BrowserContentWrapperTest, KeepsTheFilesOfAnEarlierRun)
 {
     ASSERT_TRUE(QDir().mkpath(webFolder()));
@@ -98,17 +127,88 @@ TEST_F(BrowserContentWrapperTest, KeepsTheFilesOfAnEarlierRun)
     EXPECT_EQ(readFile(webFolder() + QStringLiteral("/WMS.png")), QByteArray("old image"));
 }
 
-TEST_F(BrowserContentWrapperTest, AnUnwritableWebFolderIsIgnored)
+TEST_F(BrowserContentWrapperTest, AnEmptyPageOfAnEarlierRunIsWrittenAgain)
 {
-    // A file where the folder should be: nothing can be written, construction still succeeds.
-    const QString appData = QStandardPaths::writableLocation(QStandardPaths::DataLocation);
-    ASSERT_TRUE(QDir().mkpath(appData));
+    // What a full disk left: the file, without a byte of the page.
+    ASSERT_TRUE(QDir().mkpath(webFolder()));
     {
-        QFile blocker(appData + QStringLiteral("/web"));
-        ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+        QFile empty(webFolder() + QStringLiteral("/native.html"));
+        ASSERT_TRUE(empty.open(QIODevice::WriteOnly));
     }
+    halvitest::LogCapture log;
     BrowserContentWrapper wrapper(&stack, nullptr);
-    EXPECT_FALSE(QFile::exists(wrapper.offlinePagePath()));
+    const QString text = QString::fromUtf8(readFile(wrapper.offlinePagePath()));
+    EXPECT_TRUE(text.contains(QStringLiteral("<title>Local-Varlo</title>")));
+    EXPECT_TRUE(text.trimmed().endsWith(QStringLiteral("</html>"))) << "the whole page";
+    EXPECT_TRUE(log.messages().filter(QStringLiteral("offline page not written")).isEmpty());
+}
+
+// A page that cannot be written leaves no file behind and one Error line naming the page and the
+// reason. A file size limit of 0 fails every write as a full disk does; it and a file where the
+// folder should be stop root too, permission bits stop only others.
+TEST_F(BrowserContentWrapperTest, AnOfflinePageThatCannotBeWrittenIsLoggedOnce)
+{
+    const struct
+    {
+        const char *name;
+        bool needsNonRoot;
+        std::function<void(const QString &appData)> prepare;
+        bool fullDisk = false;
+    } cases[] = {
+        { "the disk is full", false, [](const QString &) {}, true },
+        { "web is a file", false,
+          [](const QString &appData) {
+              QFile blocker(appData + QStringLiteral("/web"));
+              ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+          } },
+        { "native.html is a folder", false,
+          [](const QString &appData) {
+              ASSERT_TRUE(QDir().mkpath(appData + QStringLiteral("/web/native.html")));
+          } },
+        { "web is read-only", true,
+          [](const QString &appData) {
+              ASSERT_TRUE(QDir().mkpath(appData + QStringLiteral("/web")));
+              ASSERT_TRUE(QFile::setPermissions(appData + QStringLiteral("/web"),
+                                                QFileDevice::ReadOwner | QFileDevice::ExeOwner));
+          } },
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.needsNonRoot && geteuid() == 0) {
+            std::cout << "[ SKIPPED  ] " << c.name << ": permission bits do not stop root\n";
+            continue;
+        }
+        QTemporaryDir caseData;
+        tevtest::ScopedEnv caseHome("XDG_DATA_HOME", caseData.path().toUtf8());
+        const QString caseAppData = QStandardPaths::writableLocation(QStandardPaths::DataLocation);
+        ASSERT_TRUE(QDir().mkpath(caseAppData));
+        c.prepare(caseAppData);
+        halvitest::LogCapture log;
+        struct rlimit before = {};
+        ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &before), 0);
+        void (*handler)(int) = std::signal(SIGXFSZ, SIG_IGN);
+        if (c.fullDisk) {
+            const struct rlimit none = { 0, before.rlim_max };
+            ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &none), 0);
+        }
+        BrowserContentWrapper wrapper(&stack, nullptr);
+        setrlimit(RLIMIT_FSIZE, &before);
+        std::signal(SIGXFSZ, handler);
+        const QStringList lines = log.messages().filter(QStringLiteral("offline page not written"));
+        ASSERT_EQ(lines.size(), 1) << log.messages().join(QLatin1Char('\n')).toStdString();
+        EXPECT_TRUE(lines.at(0).contains(wrapper.offlinePagePath())) << lines.at(0).toStdString();
+        EXPECT_GT(lines.at(0).size(),
+                  lines.at(0).indexOf(wrapper.offlinePagePath()) + wrapper.offlinePagePath().size()
+                      + 4)
+            << "a reason follows the path: " << lines.at(0).toStdString();
+        EXPECT_FALSE(QFileInfo(wrapper.offlinePagePath()).isFile());
+        const QStringList leftovers = QDir(caseAppData + QStringLiteral("/web"))
+                                          .entryList({ QStringLiteral("native.html.*") });
+        EXPECT_TRUE(leftovers.isEmpty()) << leftovers.join(QLatin1Char(' ')).toStdString();
+        QFile::setPermissions(caseAppData + QStringLiteral("/web"),
+                              QFileDevice::ReadOwner | QFileDevice::WriteOwner
+                                  | QFileDevice::ExeOwner);
+    }
 }
 
 TEST_F(BrowserContentWrapperTest, RegistersItselfAndIgnoresTabsWithoutAView)

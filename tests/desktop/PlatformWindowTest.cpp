@@ -223,21 +223,31 @@ protected:
     }
 };
 
+// The rounded panel, frameless, shown at 100,100 over a white window, so that its corners show
+// what lies under it.
+struct PanelOverWhite
+{
+    QWidget behind;
+    RoundedPanel panel;
+    void show()
+    {
+        behind.setWindowFlags(Qt::FramelessWindowHint);
+        behind.setStyleSheet(QStringLiteral("background: white;"));
+        behind.setGeometry(40, 40, 400, 300);
+        showAndWait(behind);
+        PlatformWindow::setFrameless(&panel);
+        panel.move(100, 100);
+        showAndWait(panel);
+    }
+};
+
 TEST(PlatformWindow, TranslucentWindowsShowNoBlackCornersWithoutACompositor)
 {
     if (PlatformWindow::isCompositing())
         GTEST_SKIP() << "a compositing manager draws the transparent pixels";
-    // A white window behind, so that the corners show what lies under the panel.
-    QWidget behind;
-    behind.setWindowFlags(Qt::FramelessWindowHint);
-    behind.setStyleSheet(QStringLiteral("background: white;"));
-    behind.setGeometry(40, 40, 400, 300);
-    showAndWait(behind);
-
-    RoundedPanel panel;
-    PlatformWindow::setFrameless(&panel);
-    panel.move(100, 100);
-    showAndWait(panel);
+    PanelOverWhite shown;
+    shown.show();
+    RoundedPanel &panel = shown.panel;
     QTest::qWait(300);
 
     const QRegion mask = panel.mask();
@@ -269,22 +279,16 @@ TEST(PlatformWindow, TranslucentWindowsShowNoBlackCornersWithoutACompositor)
 // number of black ones. Run by ScaledTranslucentWindowsShowNoBlackEdges with a scale factor.
 TEST(PlatformWindow, DISABLED_ChildScaledPanel)
 {
-    QWidget behind;
-    behind.setWindowFlags(Qt::FramelessWindowHint);
-    behind.setStyleSheet(QStringLiteral("background: white;"));
-    behind.setGeometry(40, 40, 400, 300);
-    showAndWait(behind);
-    RoundedPanel panel;
-    PlatformWindow::setFrameless(&panel);
-    panel.move(100, 100);
-    showAndWait(panel);
+    PanelOverWhite shown;
+    shown.show();
+    const RoundedPanel &panel = shown.panel;
 
     const QPoint inside(100, 60);
     QImage screen;
     ASSERT_TRUE(tevtest::waitUntil([&] {
         screen = QGuiApplication::primaryScreen()->grabWindow(0).toImage();
         const qreal ratio = screen.devicePixelRatio();
-        return screen.pixelColor(((panel.pos() + inside) * ratio)) == QColor(20, 90, 200);
+        return screen.pixelColor((panel.pos() + inside) * ratio) == QColor(20, 90, 200);
     }));
     const qreal ratio = screen.devicePixelRatio();
     const QRect pixels = QRectF(QPointF(panel.pos()) * ratio, QSizeF(panel.size()) * ratio).toRect();

@@ -4,8 +4,8 @@
 // them, not black.
 //
 // The screen is read from the root window (QScreen::grabWindow(0)), which gives what the X
-// server's framebuffer holds. A dump that reads each top-level window by itself (xwd -root) shows
-// a translucent window's whole rectangle, its X shape left out: black where it is transparent.
+// server's framebuffer holds. `xwd -root` does not: with windows of several visuals on the screen
+// it showed a translucent window's pixels outside its X shape black, and opaque pop-ups black.
 #include "BreathlightBox.h"
 #include "BreathlightDetailBox.h"
 #include "BrowserContentWrapper.h"

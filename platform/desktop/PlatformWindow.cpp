@@ -112,13 +112,15 @@ private:
         m_masked = true;
     }
 
-    // The window's pixels all of whose screen pixels in the image are mostly opaque. The clip is
-    // set in the window's pixels; with a scale factor one of them covers several screen pixels,
-    // and a transparent one among them would show black.
+    // The window's pixels whose screen pixels in the image (a grab, at the screen's scale) are all
+    // mostly opaque. The clip is set in window pixels; with a scale factor one covers several
+    // screen pixels, and a transparent one among them would show black.
     static QBitmap opaquePixels(const QImage &image, const QSize &size)
     {
         if (image.isNull() || size.isEmpty())
             return QBitmap();
+        if (image.size() == size)
+            return QBitmap::fromImage(image.createAlphaMask(Qt::ThresholdAlphaDither));
         const qreal sx = qreal(image.width()) / size.width();
         const qreal sy = qreal(image.height()) / size.height();
         const auto span = [](int i, qreal scale, int limit) {

@@ -107,13 +107,44 @@ private:
             }
             return;
         }
-        QImage image = m_window->grab().toImage();
-        if (image.size() != m_window->size())
-            image = image.scaled(m_window->size());
-        const QImage alpha = image.convertToFormat(QImage::Format_ARGB32)
-                                 .createAlphaMask(Qt::ThresholdAlphaDither);
-        m_window->setMask(QBitmap::fromImage(alpha));
+        const QImage image = m_window->grab().toImage().convertToFormat(QImage::Format_ARGB32);
+        m_window->setMask(opaquePixels(image, m_window->size()));
         m_masked = true;
+    }
+
+    // The window's pixels whose screen pixels in the image (a grab, at the screen's scale) are all
+    // mostly opaque. The clip is set in window pixels; with a scale factor one covers several
+    // screen pixels, and a transparent one among them would show black.
+    static QBitmap opaquePixels(const QImage &image, const QSize &size)
+    {
+        if (image.isNull() || size.isEmpty())
+            return QBitmap();
+        if (image.size() == size)
+            return QBitmap::fromImage(image.createAlphaMask(Qt::ThresholdAlphaDither));
+        const qreal sx = qreal(image.width()) / size.width();
+        const qreal sy = qreal(image.height()) / size.height();
+        const auto span = [](int i, qreal scale, int limit) {
+            const int first = qMin(qRound(i * scale), limit - 1);
+            return qMakePair(first, qBound(first + 1, qRound((i + 1) * scale), limit));
+        };
+        QImage opaque(size, QImage::Format_ARGB32);
+        opaque.fill(Qt::transparent);
+        for (int y = 0; y < size.height(); ++y) {
+            const auto rows = span(y, sy, image.height());
+            auto *out = reinterpret_cast<QRgb *>(opaque.scanLine(y));
+            for (int x = 0; x < size.width(); ++x) {
+                const auto columns = span(x, sx, image.width());
+                bool kept = true;
+                for (int v = rows.first; kept && v < rows.second; ++v) {
+                    const auto *in = reinterpret_cast<const QRgb *>(image.constScanLine(v));
+                    for (int u = columns.first; kept && u < columns.second; ++u)
+                        kept = qAlpha(in[u]) >= 128;
+                }
+                if (kept)
+                    out[x] = qRgba(0, 0, 0, 255);
+            }
+        }
+        return QBitmap::fromImage(opaque.createAlphaMask(Qt::ThresholdAlphaDither));
     }
 
     QWidget *m_window;

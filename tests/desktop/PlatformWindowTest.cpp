@@ -10,6 +10,7 @@
 #include <QApplication>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QProcess>
 #include <QScreen>
 #include <QTest>
 #include <QWindow>
@@ -222,21 +223,31 @@ protected:
     }
 };
 
+// The rounded panel, frameless, shown at 100,100 over a white window, so that its corners show
+// what lies under it.
+struct PanelOverWhite
+{
+    QWidget behind;
+    RoundedPanel panel;
+    void show()
+    {
+        behind.setWindowFlags(Qt::FramelessWindowHint);
+        behind.setStyleSheet(QStringLiteral("background: white;"));
+        behind.setGeometry(40, 40, 400, 300);
+        showAndWait(behind);
+        PlatformWindow::setFrameless(&panel);
+        panel.move(100, 100);
+        showAndWait(panel);
+    }
+};
+
 TEST(PlatformWindow, TranslucentWindowsShowNoBlackCornersWithoutACompositor)
 {
     if (PlatformWindow::isCompositing())
         GTEST_SKIP() << "a compositing manager draws the transparent pixels";
-    // A white window behind, so that the corners show what lies under the panel.
-    QWidget behind;
-    behind.setWindowFlags(Qt::FramelessWindowHint);
-    behind.setStyleSheet(QStringLiteral("background: white;"));
-    behind.setGeometry(40, 40, 400, 300);
-    showAndWait(behind);
-
-    RoundedPanel panel;
-    PlatformWindow::setFrameless(&panel);
-    panel.move(100, 100);
-    showAndWait(panel);
+    PanelOverWhite shown;
+    shown.show();
+    RoundedPanel &panel = shown.panel;
     QTest::qWait(300);
 
     const QRegion mask = panel.mask();
@@ -262,6 +273,58 @@ TEST(PlatformWindow, TranslucentWindowsShowNoBlackCornersWithoutACompositor)
     QTest::qWait(200);
     EXPECT_TRUE(panel.mask().contains(QPoint(250, 75)));
     EXPECT_FALSE(panel.mask().contains(QPoint(299, 149)));
+}
+
+// The rounded panel over a white window, read from the screen in its own pixels: prints the
+// number of black ones. Run by ScaledTranslucentWindowsShowNoBlackEdges with a scale factor.
+TEST(PlatformWindow, DISABLED_ChildScaledPanel)
+{
+    PanelOverWhite shown;
+    shown.show();
+    const RoundedPanel &panel = shown.panel;
+
+    const QPoint inside(100, 60);
+    QImage screen;
+    ASSERT_TRUE(tevtest::waitUntil([&] {
+        screen = QGuiApplication::primaryScreen()->grabWindow(0).toImage();
+        const qreal ratio = screen.devicePixelRatio();
+        return screen.pixelColor((panel.pos() + inside) * ratio) == QColor(20, 90, 200);
+    }));
+    const qreal ratio = screen.devicePixelRatio();
+    const QRect pixels = QRectF(QPointF(panel.pos()) * ratio, QSizeF(panel.size()) * ratio).toRect();
+    int black = 0;
+    for (int y = pixels.top(); y <= pixels.bottom(); ++y) {
+        for (int x = pixels.left(); x <= pixels.right(); ++x) {
+            const QColor color = screen.pixelColor(x, y);
+            if (qMax(color.red(), qMax(color.green(), color.blue())) < 64)
+                ++black;
+        }
+    }
+    printf("SCALED ratio %g black %d\n", ratio, black);
+}
+
+// With a scale factor a pixel of the clip covers several screen pixels: none of them shows black.
+TEST(PlatformWindow, ScaledTranslucentWindowsShowNoBlackEdges)
+{
+    if (QGuiApplication::platformName() != QLatin1String("xcb"))
+        GTEST_SKIP() << "needs an X display";
+    if (PlatformWindow::isCompositing())
+        GTEST_SKIP() << "a compositing manager draws the transparent pixels";
+    for (const char *factor : {"1.25", "1.5", "2"}) {
+        QProcess child;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("QT_SCALE_FACTOR"), QLatin1String(factor));
+        child.setProcessEnvironment(environment);
+        child.start(QCoreApplication::applicationFilePath(),
+                    {QStringLiteral("--gtest_also_run_disabled_tests"),
+                     QStringLiteral("--gtest_filter=PlatformWindow.DISABLED_ChildScaledPanel")});
+        ASSERT_TRUE(child.waitForFinished(60000));
+        const QString output = QString::fromLocal8Bit(child.readAllStandardOutput());
+        EXPECT_EQ(child.exitCode(), 0) << factor << ": " << output.toStdString();
+        const int at = output.indexOf(QLatin1String("SCALED "));
+        const QString line = at < 0 ? QString() : output.mid(at).section(QLatin1Char('\n'), 0, 0);
+        EXPECT_EQ(line.toStdString(), "SCALED ratio " + std::string(factor) + " black 0");
+    }
 }
 
 TEST(PlatformWindow, OpaqueWindowsAreNotClipped)

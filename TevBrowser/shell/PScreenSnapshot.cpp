@@ -29,7 +29,10 @@ bool save()
     QSaveFile file(filePath());
     if (!file.open(QIODevice::WriteOnly)
         || !file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner)
-        || !picture.save(&file, "PNG")) {
+        || !picture.save(&file, "PNG")
+        // commit() ignores a failure of its own last flush: a full disk would replace the old
+        // picture with an empty file.
+        || !file.flush()) {
         file.cancelWriting();
         return false;
     }

@@ -453,12 +453,16 @@ TEST_F(WrapperPages, NavigationStateFollowsTheHistory)
 {
     build();
     openHome(server.url("/home"));
+    ASSERT_NE(wrapper->homeView(), nullptr);
+    QSignalSpy homeLoads(wrapper->homeView(), SIGNAL(loadEnd(int)));
     PBrowserTabItemX *page = openPage(server.url("/a"));
     PTevCefView *view = wrapper->viewOf(page);
     QSignalSpy states(wrapper.get(), SIGNAL(onNavigationState(bool,bool)));
     QSignalSpy titles(view, SIGNAL(titleChanged(QString)));
-    ASSERT_TRUE(waitForTitle(titles, QStringLiteral("Page A")));
     QSignalSpy loads(view, SIGNAL(loadEnd(int)));
+    ASSERT_TRUE(waitForTitle(titles, QStringLiteral("Page A")));
+    // Both first loads have ended (a load end may come after the page's title) before the steps.
+    ASSERT_TRUE(waitUntil([&] { return loads.count() == 1 && homeLoads.count() == 1; }));
 
     // Each load end reports the history as it was when that page had loaded.
     const struct

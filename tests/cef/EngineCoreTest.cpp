@@ -20,7 +20,6 @@ using tevtest::TestHttpReply;
 using tevtest::TestHttpServer;
 
 namespace enginetest {
-extern QString g_cachePath;
 extern int g_debugPort;
 CefRefPtr<CefApp> testApp();
 } // namespace enginetest

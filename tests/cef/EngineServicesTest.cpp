@@ -9,6 +9,7 @@
 #include <QDir>
 #include <QFile>
 #include <QMenu>
+#include <QQuickWebEngineProfile>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -347,6 +348,20 @@ TEST_F(EngineServices, ZoomLevelIsAPowerOfOnePointTwo)
     EXPECT_EQ(evaluate(b, "window.devicePixelRatio.toFixed(2)"), QStringLiteral("0.83"));
     b->GetHost()->SetZoomLevel(0.0);
     EXPECT_EQ(evaluate(b, "window.devicePixelRatio.toFixed(2)"), QStringLiteral("1.00"));
+}
+
+TEST_F(EngineServices, TheCachePathKeepsWhatPagesStore)
+{
+    // A cache path makes the profile keep cookies and storage on disk, as the engine's own does.
+    ASSERT_NE(tevcef::profile(), nullptr);
+    EXPECT_FALSE(tevcef::profile()->isOffTheRecord());
+    EXPECT_EQ(tevcef::profile()->persistentStoragePath(), g_cachePath);
+    server.setReply("/store", TestHttpReply::html("<html><script>localStorage.setItem('kept', "
+                                                  "'1'); document.title = 'stored';</script></html>"));
+    CefRefPtr<CefBrowser> b = loaded("/store");
+    ASSERT_TRUE(b);
+    EXPECT_TRUE(waitFor([&] { return QDir(g_cachePath + "/Local Storage").exists(); }))
+        << "nothing stored under " << g_cachePath.toStdString();
 }
 
 TEST_F(EngineServices, SettingsReachTheRequests)

@@ -228,5 +228,7 @@ private:
 
 // Settings the test program starts the engine with.
 CefSettings testSettings(const QString &cachePath);
+// The engine's cache path in the test programs (EngineTestMain.cpp).
+extern QString g_cachePath;
 
 } // namespace enginetest

@@ -272,6 +272,9 @@ bool startEngineProcess(EngineContext &ctx, const CefMainArgs &args, const CefSe
         profile->setOffTheRecord(true);
     } else {
         QDir().mkpath(cachePath);
+        // A profile made without a storage name starts off the record, and naming it later
+        // does not change that: without this, nothing would be kept on disk.
+        profile->setOffTheRecord(false);
         profile->setStorageName(QStringLiteral("Engine"));
         profile->setPersistentStoragePath(cachePath);
         profile->setCachePath(cachePath);

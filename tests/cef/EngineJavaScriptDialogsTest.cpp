@@ -58,8 +58,9 @@ protected:
             return nullptr;
         QWindow *window = tevcef::windowOf(b);
         EXPECT_TRUE(QTest::qWaitForWindowExposed(window));
-        QTest::mouseClick(window, Qt::LeftButton, Qt::NoModifier, QPoint(30, 30));
-        EXPECT_TRUE(waitFor([&] { return client->titles.contains(QStringLiteral("clicked")); }));
+        client->titles.clear();
+        EXPECT_TRUE(tevtest::clickIntoPage(
+            window, [&] { return client->titles.contains(QStringLiteral("clicked")); }));
         return b;
     }
 

@@ -5,10 +5,12 @@
 // prompt's Qt Quick window. Found among the visible windows, read from the screen and answered
 // with the mouse and the keyboard on the dialog's own window.
 
+#include "EventWait.h"
 #include "ScreenPixels.h"
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QList>
@@ -30,6 +32,24 @@ inline QImage screenPicture(const QRect &global)
     return QGuiApplication::primaryScreen()
         ->grabWindow(0, global.x(), global.y(), global.width(), global.height())
         .toImage();
+}
+
+// Clicks into a page's window, again every 200 ms, until `seen` holds (the page shows that it got
+// the click): a page asks its leave question only once the user has used it.
+template<class Seen> bool clickIntoPage(QWindow *page, Seen seen, int timeoutMs = 15000)
+{
+    QElapsedTimer since;
+    return waitUntil(
+        [&] {
+            if (seen())
+                return true;
+            if (!since.isValid() || since.elapsed() >= 200) {
+                QTest::mouseClick(page, Qt::LeftButton, Qt::NoModifier, QPoint(30, 30));
+                since.start();
+            }
+            return false;
+        },
+        timeoutMs);
 }
 
 class PageDialog

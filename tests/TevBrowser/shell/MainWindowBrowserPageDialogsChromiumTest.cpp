@@ -199,8 +199,8 @@ TEST_F(MainWindowPageDialogs, ATabWhosePageAsksBeforeLeavingClosesWithoutAsking)
     QPointer<QWindow> page = pageWindowOf(view);
     ASSERT_TRUE(page);
     ASSERT_TRUE(QTest::qWaitForWindowExposed(page.data()));
-    QTest::mouseClick(page.data(), Qt::LeftButton, Qt::NoModifier, QPoint(40, 40));
-    ASSERT_TRUE(waitUntil([&] { return formTitles.last().at(0).toString() == "clicked"; }));
+    ASSERT_TRUE(tevtest::clickIntoPage(
+        page.data(), [&] { return formTitles.last().at(0).toString() == "clicked"; }));
 
     QPushButton *close = tab->findChild<QPushButton *>();
     ASSERT_NE(close, nullptr);

@@ -9,6 +9,9 @@ packages=(
   build-essential cmake ninja-build pkg-config git clang libclang-rt-14-dev
   qtbase5-dev qtdeclarative5-dev qtwebengine5-dev
   qml-module-qtwebengine qml-module-qtquick2 qml-module-qtquick-window2
+  # QtWebEngine's own dialogs for a page's alert, confirm, prompt and leave question
+  qml-module-qtquick-dialogs qml-module-qtquick-privatewidgets
+  qml-module-qtquick-controls qml-module-qtquick-layouts
   libqt5svg5-dev qttools5-dev-tools fonts-wqy-microhei dbus-daemon dbus-bin
   libcurl4-openssl-dev liblz4-dev libmbedtls-dev zlib1g-dev
   libgtest-dev libgmock-dev libbenchmark-dev libspdlog-dev

@@ -8,6 +8,7 @@
 // Run under a display (xvfb-run -a), as root with QTWEBENGINE_DISABLE_SANDBOX=1, and with
 // QTWEBENGINE_CHROMIUM_FLAGS=--disable-gpu where there is no GPU.
 #include "ProcessTree.h"
+#include "ProgramEnv.h"
 #include "TestHttpServer.h"
 
 #include <QCoreApplication>
@@ -85,14 +86,8 @@ void BM_StartupToHomeLoadEnd(benchmark::State &state)
     for (auto _ : state) {
         for (int round = 0; round < 5; ++round) {
             QTemporaryDir home;
-            QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-            env.insert("HOME", home.path());
-            env.insert("XDG_DATA_HOME", home.path() + "/data");
-            env.insert("XDG_CONFIG_HOME", home.path() + "/config");
-            env.insert("XDG_CACHE_HOME", home.path() + "/cache");
-            env.insert("XDG_RUNTIME_DIR", home.path());
-            env.insert("TEV_SETTINGS_FILE", home.path() + "/no-install.ini");
-            env.insert("TEV_HOSTS_HOMEPAGE", g_server->baseUrl());
+            const QProcessEnvironment env
+                = benchtree::isolatedEnvironment(home.path(), g_server->baseUrl());
             const Run a = runOnce(TEV_BROWSER_PATH, {}, env, QProcess::StandardError,
                                   "onCefLoadEnd 200");
             const Run b = runOnce(BARE_WEB_VIEW_PATH, { g_server->url(kHomePath) }, env,

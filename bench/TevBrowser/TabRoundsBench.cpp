@@ -7,7 +7,7 @@
 //   bare_tabs:    the bare program with one QQuickView, the opened pages stacked in it as tabs;
 //   bare_windows: the bare program with a native child window (QQuickView) per opened page.
 // The programs run one after the other in turns (--turns=N, default 1; --programs=ours,bare_tabs
-// picks some). Counters: <program>_open_rN and <program>_closed_rN in MB (medians over the
+// picks some; --detail lists each process of the tree at every reading). Counters: <program>_open_rN and <program>_closed_rN in MB (medians over the
 // turns), and for ours (and other) the ratios to bare_tabs: the highest after a close, the highest
 // with the tabs open, and the spread of rounds 2 to 5 after closing ((max - min) / min).
 //
@@ -139,11 +139,26 @@ Rounds g_rounds;
 QString g_other;
 int g_turns = 1;
 QStringList g_programs{ "ours", "bare_tabs", "bare_windows" };
+bool g_detail = false;
+
+// Each process of the tree: its name, PSS and anonymous memory, and its thread count.
+void printProcesses(qint64 root)
+{
+    for (qint64 pid : benchtree::descendants(root)) {
+        QFile comm(QStringLiteral("/proc/%1/comm").arg(pid));
+        comm.open(QIODevice::ReadOnly);
+        std::fprintf(stderr, "    %6lld %-16s PSS %4.0f MB, anonymous %4.0f MB, %3d threads\n",
+                     pid, comm.readAll().trimmed().constData(),
+                     benchtree::processKb(pid, "Pss:") / 1024.0,
+                     benchtree::processKb(pid, "Anonymous:") / 1024.0,
+                     QDir(QStringLiteral("/proc/%1/task").arg(pid)).entryList(QDir::Dirs | QDir::NoDotAndDotDot).size());
+    }
+}
 
 struct Figures
 {
     double startMb = 0;
-    std::vector<double> openMb, closedMb, mainAnonClosedMb;
+    std::vector<double> openMb, closedMb, mainClosedMb, mainAnonClosedMb;
     std::vector<int> openProcesses, closedProcesses;
     int startProcesses = 0;
 };
@@ -198,6 +213,8 @@ bool runRounds(const QString &program, const QStringList &args, Figures &out, QS
             break;
         }
         QThread::msleep(1500);
+        if (g_detail)
+            printProcesses(pid);
         out.openMb.push_back(treeMb(pid));
         out.openProcesses.push_back(processCount(pid));
         g_rounds.close(round);
@@ -206,11 +223,15 @@ bool runRounds(const QString &program, const QStringList &args, Figures &out, QS
         QThread::msleep(2000);
         out.closedMb.push_back(treeMb(pid));
         out.closedProcesses.push_back(processCount(pid));
+        out.mainClosedMb.push_back(benchtree::processKb(pid, "Pss:") / 1024.0);
         out.mainAnonClosedMb.push_back(benchtree::processKb(pid, "Anonymous:") / 1024.0);
         std::fprintf(stderr, "  round %d: open %.0f MB (%d processes), closed %.0f MB (%d), "
-                             "main process anonymous %.0f MB\n",
+                             "main process %.0f MB, its anonymous memory %.0f MB\n",
                      round, out.openMb.back(), out.openProcesses.back(), out.closedMb.back(),
-                     out.closedProcesses.back(), out.mainAnonClosedMb.back());
+                     out.closedProcesses.back(), out.mainClosedMb.back(),
+                     out.mainAnonClosedMb.back());
+        if (g_detail)
+            printProcesses(pid);
     }
     process.terminate();
     if (!process.waitForFinished(15000)) {
@@ -297,6 +318,8 @@ int main(int argc, char **argv)
             g_other = arg.mid(8);
         else if (arg.startsWith(QLatin1String("--turns=")))
             g_turns = std::max(1, arg.mid(8).toInt());
+        else if (arg == QLatin1String("--detail"))
+            g_detail = true;
         else if (arg.startsWith(QLatin1String("--programs=")))
             g_programs = arg.mid(11).split(QLatin1Char(','), Qt::SkipEmptyParts);
     }

@@ -423,6 +423,10 @@ bool ViewBridge::eventFilter(QObject *watched, QEvent *event)
         if (watched != keep->window())
             keep->onParentShown();
         break;
+    case QEvent::Hide:
+        if (watched != keep->window())
+            keep->onParentHidden();
+        break;
     case QEvent::KeyPress:
     case QEvent::KeyRelease:
         // Key events the page did not handle come back to the view's parent item.
@@ -1346,6 +1350,14 @@ void BrowserImpl::onParentShown()
         return;
     m_showWithParent = false;
     m_window->show();
+}
+
+void BrowserImpl::onParentHidden()
+{
+    if (m_destroyed || !m_window || !m_window->isVisible() || m_window->parent() != m_parent)
+        return;
+    m_showWithParent = true;
+    m_window->hide();
 }
 
 void BrowserImpl::WasHidden(bool hidden)

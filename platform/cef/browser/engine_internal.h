@@ -197,6 +197,8 @@ public:
     void onParentResized();
     // The parent window is about to show: a view waiting for it shows too.
     void onParentShown();
+    // The parent window hides: the view hides with it and waits for it to show again.
+    void onParentHidden();
     // True when the key event was consumed.
     bool onKeyEvent(QKeyEvent *event, bool preview);
 

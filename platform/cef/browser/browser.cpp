@@ -515,6 +515,10 @@ bool BrowserImpl::createView(const CefWindowInfo &windowInfo, QWindow *parent)
     EngineContext &ctx = EngineContext::instance();
     BrowserWindow *window = new BrowserWindow(ctx.qmlEngine, this);
     window->setResizeMode(QQuickView::SizeRootObjectToView);
+    // A hidden view (a tab in the background) gives back its scene graph, its graphics context
+    // and its render thread; showing it again builds them anew.
+    window->setPersistentSceneGraph(false);
+    window->setPersistentOpenGLContext(false);
     window->setSource(QUrl(QString::fromLatin1(kViewSource)));
     if (window->status() != QQuickView::Ready || !window->rootObject()) {
         qWarning() << "engine: the browser view cannot be built:" << window->errors();

@@ -728,6 +728,7 @@ void BrowserImpl::destroy()
     m_parent = nullptr;
     m_client = nullptr;
     m_opener = nullptr;
+    scheduleHeapTrim();
 }
 
 void BrowserImpl::onWindowClosing()

@@ -385,6 +385,8 @@ void startCookieMirror(QQuickWebEngineProfile *profile);
 void stopCookieMirror();
 bool isLayerScheme(const QString &scheme);
 bool mayRegisterSchemes();
+// A browser has closed: once the closing is over, the heap's free memory goes back to the system.
+void scheduleHeapTrim();
 
 } // namespace internal
 } // namespace tevcef

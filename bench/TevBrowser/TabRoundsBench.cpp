@@ -7,7 +7,8 @@
 //   bare_tabs:    the bare program with one QQuickView, the opened pages stacked in it as tabs;
 //   bare_windows: the bare program with a native child window (QQuickView) per opened page.
 // The programs run one after the other in turns (--turns=N, default 1; --programs=ours,bare_tabs
-// picks some; --detail lists each process of the tree at every reading). Counters: <program>_open_rN and <program>_closed_rN in MB (medians over the
+// picks some; --detail lists each process of the tree at every reading; --hold=S keeps each
+// program running S seconds after its last round, for a look from outside). Counters: <program>_open_rN and <program>_closed_rN in MB (medians over the
 // turns), and for ours (and other) the ratios to bare_tabs: the highest after a close, the highest
 // with the tabs open, and the spread of rounds 2 to 5 after closing ((max - min) / min).
 //
@@ -140,6 +141,7 @@ QString g_other;
 int g_turns = 1;
 QStringList g_programs{ "ours", "bare_tabs", "bare_windows" };
 bool g_detail = false;
+int g_holdS = 0;
 
 // Each process of the tree: its name, PSS and anonymous memory, and its thread count.
 void printProcesses(qint64 root)
@@ -233,6 +235,10 @@ bool runRounds(const QString &program, const QStringList &args, Figures &out, QS
         if (g_detail)
             printProcesses(pid);
     }
+    if (ok && g_holdS > 0) {
+        std::fprintf(stderr, "  holding process %lld for %d s\n", pid, g_holdS);
+        QThread::sleep(g_holdS);
+    }
     process.terminate();
     if (!process.waitForFinished(15000)) {
         process.kill();
@@ -318,6 +324,8 @@ int main(int argc, char **argv)
             g_other = arg.mid(8);
         else if (arg.startsWith(QLatin1String("--turns=")))
             g_turns = std::max(1, arg.mid(8).toInt());
+        else if (arg.startsWith(QLatin1String("--hold=")))
+            g_holdS = arg.mid(7).toInt();
         else if (arg == QLatin1String("--detail"))
             g_detail = true;
         else if (arg.startsWith(QLatin1String("--programs=")))

@@ -1,7 +1,11 @@
 #pragma once
 
+#include <QProcess>
 #include <QProcessEnvironment>
 #include <QString>
+
+#include <algorithm>
+#include <vector>
 
 namespace benchtree {
 
@@ -18,6 +22,24 @@ inline QProcessEnvironment isolatedEnvironment(const QString &home, const QStrin
     env.insert("TEV_SETTINGS_FILE", home + "/no-install.ini");
     env.insert("TEV_HOSTS_HOMEPAGE", homeHost);
     return env;
+}
+
+// Ends a program run: asked to terminate, killed when it does not in time.
+inline void stopProgram(QProcess &process)
+{
+    process.terminate();
+    if (!process.waitForFinished(15000)) {
+        process.kill();
+        process.waitForFinished(5000);
+    }
+}
+
+inline double median(std::vector<double> values)
+{
+    if (values.empty())
+        return 0;
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
 }
 
 } // namespace benchtree

@@ -64,21 +64,11 @@ Run runOnce(const QString &program, const QStringList &args, const QProcessEnvir
         QThread::msleep(300); // the load's last work settles
         run.pssMb = benchtree::treeKb(process.processId(), "Pss:") / 1024.0;
     }
-    process.terminate();
-    if (!process.waitForFinished(15000)) {
-        process.kill();
-        process.waitForFinished(5000);
-    }
+    benchtree::stopProgram(process);
     return run;
 }
 
-double median(std::vector<double> values)
-{
-    if (values.empty())
-        return 0;
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
-}
+using benchtree::median;
 
 void BM_StartupToHomeLoadEnd(benchmark::State &state)
 {

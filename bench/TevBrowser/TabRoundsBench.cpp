@@ -8,9 +8,13 @@
 //   bare_windows: the bare program with a native child window (QQuickView) per opened page.
 // The programs run one after the other in turns (--turns=N, default 1; --programs=ours,bare_tabs
 // picks some; --detail lists each process of the tree at every reading; --hold=S keeps each
-// program running S seconds after its last round, for a look from outside). Counters: <program>_open_rN and <program>_closed_rN in MB (medians over the
-// turns), and for ours (and other) the ratios to bare_tabs: the highest after a close, the highest
-// with the tabs open, and the spread of rounds 2 to 5 after closing ((max - min) / min).
+// program running S seconds after its last round, for a look from outside).
+// Counters, in MB and medians over the turns: <program>_open_rN, <program>_closed_rN and the
+// tree's anonymous memory after closing, <program>_closed_anon_rN (PSS shares the libraries'
+// pages with every other process of the machine that maps them, so it moves with what else
+// runs; anonymous memory does not). For ours (and other), against bare_tabs: the highest ratio
+// after a close and with the tabs open; and the spread of rounds 2 to 5 after closing
+// ((max - min) / min), of PSS and of anonymous memory.
 //
 // Run under a display (xvfb-run -a), as root with QTWEBENGINE_DISABLE_SANDBOX=1, and with
 // QTWEBENGINE_CHROMIUM_FLAGS=--disable-gpu where there is no GPU.
@@ -160,7 +164,7 @@ void printProcesses(qint64 root)
 struct Figures
 {
     double startMb = 0;
-    std::vector<double> openMb, closedMb, mainClosedMb, mainAnonClosedMb;
+    std::vector<double> openMb, closedMb, openAnonMb, closedAnonMb, mainClosedMb, mainAnonClosedMb;
     std::vector<int> openProcesses, closedProcesses;
     int startProcesses = 0;
 };
@@ -180,6 +184,13 @@ bool waitFor(const std::function<bool()> &done, int timeoutMs)
 double treeMb(qint64 pid)
 {
     return benchtree::treeKb(pid, "Pss:") / 1024.0;
+}
+
+// The tree's anonymous memory: unlike PSS, it does not depend on how many other processes of
+// the machine map the same libraries.
+double treeAnonMb(qint64 pid)
+{
+    return benchtree::treeKb(pid, "Anonymous:") / 1024.0;
 }
 
 int processCount(qint64 pid)
@@ -218,20 +229,22 @@ bool runRounds(const QString &program, const QStringList &args, Figures &out, QS
         if (g_detail)
             printProcesses(pid);
         out.openMb.push_back(treeMb(pid));
+        out.openAnonMb.push_back(treeAnonMb(pid));
         out.openProcesses.push_back(processCount(pid));
         g_rounds.close(round);
         // The closed tabs' processes end; their memory settles a little later.
         waitFor([&] { return processCount(pid) <= out.startProcesses; }, 30000);
         QThread::msleep(2000);
         out.closedMb.push_back(treeMb(pid));
+        out.closedAnonMb.push_back(treeAnonMb(pid));
         out.closedProcesses.push_back(processCount(pid));
         out.mainClosedMb.push_back(benchtree::processKb(pid, "Pss:") / 1024.0);
         out.mainAnonClosedMb.push_back(benchtree::processKb(pid, "Anonymous:") / 1024.0);
-        std::fprintf(stderr, "  round %d: open %.0f MB (%d processes), closed %.0f MB (%d), "
-                             "main process %.0f MB, its anonymous memory %.0f MB\n",
-                     round, out.openMb.back(), out.openProcesses.back(), out.closedMb.back(),
-                     out.closedProcesses.back(), out.mainClosedMb.back(),
-                     out.mainAnonClosedMb.back());
+        std::fprintf(stderr, "  round %d: open %.0f MB (anonymous %.0f, %d processes), closed %.0f MB "
+                             "(anonymous %.0f, %d processes), main process %.0f MB (anonymous %.0f)\n",
+                     round, out.openMb.back(), out.openAnonMb.back(), out.openProcesses.back(),
+                     out.closedMb.back(), out.closedAnonMb.back(), out.closedProcesses.back(),
+                     out.mainClosedMb.back(), out.mainAnonClosedMb.back());
         if (g_detail)
             printProcesses(pid);
     }
@@ -239,27 +252,24 @@ bool runRounds(const QString &program, const QStringList &args, Figures &out, QS
         std::fprintf(stderr, "  holding process %lld for %d s\n", pid, g_holdS);
         QThread::sleep(g_holdS);
     }
-    process.terminate();
-    if (!process.waitForFinished(15000)) {
-        process.kill();
-        process.waitForFinished(5000);
-    }
+    benchtree::stopProgram(process);
     return ok;
 }
 
-double median(std::vector<double> values)
+using benchtree::median;
+
+// (max - min) / min of rounds 2 to 5.
+double spread(const std::vector<double> &rounds)
 {
-    if (values.empty())
-        return 0;
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
+    const auto [low, high] = std::minmax_element(rounds.begin() + 1, rounds.end());
+    return (*high - *low) / *low;
 }
 
 void BM_TabRounds(benchmark::State &state)
 {
     const QString homeUrl = g_server->url(kHomePath);
     // program -> round -> the turns' figures
-    std::map<QString, std::vector<std::vector<double>>> open, closed;
+    std::map<QString, std::vector<std::vector<double>>> open, closed, closedAnon;
     for (auto _ : state) {
         for (int turn = 0; turn < g_turns; ++turn) {
             for (const QString &name : g_programs) {
@@ -281,21 +291,25 @@ void BM_TabRounds(benchmark::State &state)
                              figures.startProcesses);
                 open[name].resize(kRounds);
                 closed[name].resize(kRounds);
+                closedAnon[name].resize(kRounds);
                 for (int r = 0; r < kRounds; ++r) {
                     open[name][r].push_back(figures.openMb[r]);
                     closed[name][r].push_back(figures.closedMb[r]);
+                    closedAnon[name][r].push_back(figures.closedAnonMb[r]);
                 }
             }
         }
     }
     for (const QString &name : g_programs) {
-        std::vector<double> o, c;
+        std::vector<double> o, c, a;
         for (int r = 0; r < kRounds; ++r) {
             o.push_back(median(open[name][r]));
             c.push_back(median(closed[name][r]));
+            a.push_back(median(closedAnon[name][r]));
             const std::string round = std::to_string(r + 1);
             state.counters[name.toStdString() + "_open_r" + round] = o.back();
             state.counters[name.toStdString() + "_closed_r" + round] = c.back();
+            state.counters[name.toStdString() + "_closed_anon_r" + round] = a.back();
         }
         if (name.startsWith(QLatin1String("bare")) || !g_programs.contains("bare_tabs"))
             continue;
@@ -304,10 +318,10 @@ void BM_TabRounds(benchmark::State &state)
             closedRatio = std::max(closedRatio, c[r] / median(closed["bare_tabs"][r]));
             openRatio = std::max(openRatio, o[r] / median(open["bare_tabs"][r]));
         }
-        const auto [low, high] = std::minmax_element(c.begin() + 1, c.end());
         state.counters[name.toStdString() + "_closed_ratio_max"] = closedRatio;
         state.counters[name.toStdString() + "_open_ratio_max"] = openRatio;
-        state.counters[name.toStdString() + "_closed_spread_r2_5"] = (*high - *low) / *low;
+        state.counters[name.toStdString() + "_closed_spread_r2_5"] = spread(c);
+        state.counters[name.toStdString() + "_closed_anon_spread_r2_5"] = spread(a);
     }
 }
 BENCHMARK(BM_TabRounds)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);

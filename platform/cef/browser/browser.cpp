@@ -471,6 +471,10 @@ bool BrowserWindow::event(QEvent *event)
             break;
         }
     }
+    // The page is hidden with its window (QtWebEngine follows the item alone): it draws no
+    // frames and runs as a page in the background.
+    if ((event->type() == QEvent::Show || event->type() == QEvent::Hide) && rootObject())
+        rootObject()->setVisible(event->type() == QEvent::Show);
     return QQuickView::event(event);
 }
 

@@ -40,19 +40,25 @@ inline QList<qint64> descendants(qint64 root)
     return tree;
 }
 
-// Sum of one field ("Pss:" or "Rss:") of smaps_rollup over the tree, in kB.
+// One field ("Pss:", "Rss:", "Anonymous:") of one process's smaps_rollup, in kB.
+inline qint64 processKb(qint64 pid, const QByteArray &field)
+{
+    QFile rollup(QStringLiteral("/proc/%1/smaps_rollup").arg(pid));
+    if (!rollup.open(QIODevice::ReadOnly))
+        return 0;
+    for (const QByteArray &line : rollup.readAll().split('\n')) {
+        if (line.startsWith(field))
+            return line.mid(field.size()).trimmed().split(' ').first().toLongLong();
+    }
+    return 0;
+}
+
+// Sum of one field of smaps_rollup over the tree, in kB.
 inline qint64 treeKb(qint64 root, const QByteArray &field)
 {
     qint64 total = 0;
-    for (qint64 pid : descendants(root)) {
-        QFile rollup(QStringLiteral("/proc/%1/smaps_rollup").arg(pid));
-        if (!rollup.open(QIODevice::ReadOnly))
-            continue;
-        for (const QByteArray &line : rollup.readAll().split('\n')) {
-            if (line.startsWith(field))
-                total += line.mid(field.size()).trimmed().split(' ').first().toLongLong();
-        }
-    }
+    for (qint64 pid : descendants(root))
+        total += processKb(pid, field);
     return total;
 }
 

@@ -8,6 +8,7 @@
 // Run under a display (xvfb-run -a), as root with QTWEBENGINE_DISABLE_SANDBOX=1, and with
 // QTWEBENGINE_CHROMIUM_FLAGS=--disable-gpu where there is no GPU.
 #include "ProcessTree.h"
+#include "ProgramEnv.h"
 #include "TestHttpServer.h"
 
 #include <QCoreApplication>
@@ -63,21 +64,11 @@ Run runOnce(const QString &program, const QStringList &args, const QProcessEnvir
         QThread::msleep(300); // the load's last work settles
         run.pssMb = benchtree::treeKb(process.processId(), "Pss:") / 1024.0;
     }
-    process.terminate();
-    if (!process.waitForFinished(15000)) {
-        process.kill();
-        process.waitForFinished(5000);
-    }
+    benchtree::stopProgram(process);
     return run;
 }
 
-double median(std::vector<double> values)
-{
-    if (values.empty())
-        return 0;
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
-}
+using benchtree::median;
 
 void BM_StartupToHomeLoadEnd(benchmark::State &state)
 {
@@ -85,14 +76,8 @@ void BM_StartupToHomeLoadEnd(benchmark::State &state)
     for (auto _ : state) {
         for (int round = 0; round < 5; ++round) {
             QTemporaryDir home;
-            QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-            env.insert("HOME", home.path());
-            env.insert("XDG_DATA_HOME", home.path() + "/data");
-            env.insert("XDG_CONFIG_HOME", home.path() + "/config");
-            env.insert("XDG_CACHE_HOME", home.path() + "/cache");
-            env.insert("XDG_RUNTIME_DIR", home.path());
-            env.insert("TEV_SETTINGS_FILE", home.path() + "/no-install.ini");
-            env.insert("TEV_HOSTS_HOMEPAGE", g_server->baseUrl());
+            const QProcessEnvironment env
+                = benchtree::isolatedEnvironment(home.path(), g_server->baseUrl());
             const Run a = runOnce(TEV_BROWSER_PATH, {}, env, QProcess::StandardError,
                                   "onCefLoadEnd 200");
             const Run b = runOnce(BARE_WEB_VIEW_PATH, { g_server->url(kHomePath) }, env,

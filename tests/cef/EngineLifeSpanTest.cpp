@@ -4,6 +4,7 @@
 
 #include <QGridLayout>
 #include <QPointer>
+#include <QStackedWidget>
 #include <QTest>
 #include <QWidget>
 
@@ -289,6 +290,53 @@ TEST_F(EngineLifeSpan, ViewInsideAHiddenWidgetShowsWithIt)
         }
         closeAll(recorder);
     }
+}
+
+TEST_F(EngineLifeSpan, ViewOfABackgroundTabHidesAndItsPageKnows)
+{
+    // Two page views as tabs of a stacked widget: the one in the background hides (its page is
+    // told so) and shows again when its tab comes back; a view its client hid stays hidden.
+    server.setReply("/tab", TestHttpReply::html(
+                                "<html><body><script>document.addEventListener('visibilitychange',"
+                                " function () { var x = new XMLHttpRequest(); x.open('GET', "
+                                "'/state?' + document.visibilityState); x.send(); });"
+                                "</script></body></html>"));
+    QStackedWidget stack;
+    stack.resize(420, 260);
+    QWindow *hosts[2];
+    for (QWindow *&host : hosts) {
+        host = new QWindow;
+        stack.addWidget(QWidget::createWindowContainer(host, &stack));
+    }
+    stack.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&stack));
+    CefWindowInfo info;
+    info.SetAsChild(hosts[0]->winId(), 0, 0, 420, 260);
+    ASSERT_TRUE(CefBrowserHost::CreateBrowser(info, client.get(), server.url("/tab"),
+                                              CefBrowserSettings(), nullptr));
+    ASSERT_TRUE(waitFor([&] { return client->count("loading:0") == 1; }));
+    CefRefPtr<CefBrowser> b = client->main();
+    QPointer<QWindow> view = tevcef::windowOf(b);
+    ASSERT_TRUE(view);
+    ASSERT_TRUE(waitFor([&] { return view->isExposed(); }));
+
+    stack.setCurrentIndex(1);
+    EXPECT_TRUE(waitFor([&] { return !view->isVisible(); }));
+    EXPECT_TRUE(waitFor([&] { return server.requestCount("/state") == 1; }));
+    EXPECT_EQ(server.requests("/state").value(0).query, QByteArray("hidden"));
+
+    stack.setCurrentIndex(0);
+    EXPECT_TRUE(waitFor([&] { return view->isVisible() && view->isExposed(); }));
+    EXPECT_TRUE(waitFor([&] { return server.requestCount("/state") == 2; }));
+    EXPECT_EQ(server.requests("/state").value(1).query, QByteArray("visible"));
+
+    stack.setCurrentIndex(1);
+    EXPECT_TRUE(waitFor([&] { return !view->isVisible(); }));
+    b->GetHost()->WasHidden(true);
+    stack.setCurrentIndex(0);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&stack));
+    waitFor([] { return false; }, 200);
+    EXPECT_FALSE(view->isVisible());
 }
 
 TEST_F(EngineLifeSpan, CreateBrowserRefusesAnUnknownParent)

@@ -423,6 +423,10 @@ bool ViewBridge::eventFilter(QObject *watched, QEvent *event)
         if (watched != keep->window())
             keep->onParentShown();
         break;
+    case QEvent::Hide:
+        if (watched != keep->window())
+            keep->onParentHidden();
+        break;
     case QEvent::KeyPress:
     case QEvent::KeyRelease:
         // Key events the page did not handle come back to the view's parent item.
@@ -475,6 +479,10 @@ bool BrowserWindow::event(QEvent *event)
             break;
         }
     }
+    // The page is hidden with its window (QtWebEngine follows the item alone): it draws no
+    // frames and runs as a page in the background.
+    if ((event->type() == QEvent::Show || event->type() == QEvent::Hide) && rootObject())
+        rootObject()->setVisible(event->type() == QEvent::Show);
     return QQuickView::event(event);
 }
 
@@ -519,6 +527,10 @@ bool BrowserImpl::createView(const CefWindowInfo &windowInfo, QWindow *parent)
     EngineContext &ctx = EngineContext::instance();
     BrowserWindow *window = new BrowserWindow(ctx.qmlEngine, this);
     window->setResizeMode(QQuickView::SizeRootObjectToView);
+    // A hidden view (a tab in the background) gives back its scene graph, its graphics context
+    // and its render thread; showing it again builds them anew.
+    window->setPersistentSceneGraph(false);
+    window->setPersistentOpenGLContext(false);
     window->setSource(QUrl(QString::fromLatin1(kViewSource)));
     if (window->status() != QQuickView::Ready || !window->rootObject()) {
         qWarning() << "engine: the browser view cannot be built:" << window->errors();
@@ -728,6 +740,7 @@ void BrowserImpl::destroy()
     m_parent = nullptr;
     m_client = nullptr;
     m_opener = nullptr;
+    scheduleHeapTrim();
 }
 
 void BrowserImpl::onWindowClosing()
@@ -1392,6 +1405,14 @@ void BrowserImpl::onParentShown()
         return;
     m_showWithParent = false;
     m_window->show();
+}
+
+void BrowserImpl::onParentHidden()
+{
+    if (m_destroyed || !m_window || !m_window->isVisible() || m_window->parent() != m_parent)
+        return;
+    m_showWithParent = true;
+    m_window->hide();
 }
 
 void BrowserImpl::WasHidden(bool hidden)

@@ -11,8 +11,10 @@
 #include <QDir>
 #include <QEventLoop>
 #include <QGuiApplication>
+#include <QPointer>
 #include <QQmlEngine>
 #include <QQuickWebEngineProfile>
+#include <QTimer>
 #include <QUrlQuery>
 #include <QWebEngineUrlRequestInfo>
 #include <QWebEngineUrlRequestInterceptor>
@@ -23,12 +25,16 @@
 
 #include <algorithm>
 
+#include <malloc.h>
 #include <unistd.h>
 
 namespace tevcef {
 namespace internal {
 
 namespace {
+
+// How long after a browser closes its memory is given back (the closing frees it over a while).
+const int kHeapTrimDelayMs = 1000;
 
 // Schemes whose navigations must reach OnBeforeBrowse; loading them fails like an unknown scheme.
 const char *const kLayerSchemes[] = { "varlo", "chirratalk" };
@@ -368,6 +374,21 @@ bool isLayerScheme(const QString &scheme)
 bool mayRegisterSchemes()
 {
     return !pendingSchemes().closed;
+}
+
+void scheduleHeapTrim()
+{
+    // A closed page's memory is freed on many threads (the display compositor's, the view's
+    // render thread); glibc keeps what they free in their arenas, fragmented, and gives little
+    // of it back by itself. One trim after the last of a burst of closes returns it.
+    static QPointer<QTimer> timer;
+    if (!timer) {
+        timer = new QTimer(QCoreApplication::instance());
+        timer->setSingleShot(true);
+        timer->setInterval(kHeapTrimDelayMs);
+        QObject::connect(timer, &QTimer::timeout, [] { malloc_trim(0); });
+    }
+    timer->start();
 }
 
 } // namespace internal

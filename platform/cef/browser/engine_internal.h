@@ -199,6 +199,8 @@ public:
     void onParentResized();
     // The parent window is about to show: a view waiting for it shows too.
     void onParentShown();
+    // The parent window hides: the view hides with it and waits for it to show again.
+    void onParentHidden();
     // True when the key event was consumed.
     bool onKeyEvent(QKeyEvent *event, bool preview);
 
@@ -405,6 +407,8 @@ void startCookieMirror(QQuickWebEngineProfile *profile);
 void stopCookieMirror();
 bool isLayerScheme(const QString &scheme);
 bool mayRegisterSchemes();
+// A browser has closed: once the closing is over, the heap's free memory goes back to the system.
+void scheduleHeapTrim();
 
 } // namespace internal
 } // namespace tevcef

@@ -412,6 +412,12 @@ TEST_F(FileDestinationTest, TheFolderAndEveryLogAreTheUsersAlone)
 
     file->deinit();
     destination.reset();
+    // A live log left readable by all, as earlier versions made it (made here: the rotations
+    // above need not have left one).
+    {
+        QFile old(live());
+        ASSERT_TRUE(old.open(QIODevice::Append));
+    }
     ASSERT_TRUE(QFile::setPermissions(live(),
                                       QFileDevice::ReadOwner | QFileDevice::WriteOwner
                                           | QFileDevice::ReadGroup | QFileDevice::ReadOther));

@@ -145,7 +145,13 @@ bool keepLocaleCodec()
 
 void startCompanion()
 {
-    QProcess::startDetached(PInstallSites::companionProgram(), QStringList());
+    // A program that is not there would fail to start anyway; not trying spares the fork of this
+    // whole process, which takes milliseconds of the start-up.
+    const QString program = PInstallSites::companionProgram();
+    const QFileInfo file(program);
+    if (!file.isFile() || !file.isExecutable())
+        return;
+    QProcess::startDetached(program, QStringList());
 }
 
 } // namespace PStartup

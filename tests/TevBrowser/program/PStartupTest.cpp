@@ -23,6 +23,7 @@
 #include <QSettings>
 #include <QStandardPaths>
 #include <QTextCodec>
+#include <QThread>
 #include <QTranslator>
 
 #include <gtest/gtest.h>
@@ -276,4 +277,42 @@ TEST_F(PStartupTest, TheDataAndCacheFoldersAndTheLogAreTheUsersAlone)
         std::cout << "[ SKIPPED  ] another user's view: only root can act as one; modes checked\n";
     else
         EXPECT_EQ(readable->join(QLatin1Char('\n')).toStdString(), "");
+}
+
+TEST_F(PStartupTest, TheCompanionStartsOnlyWhenItIsAnExecutableFile)
+{
+    // Each companion, when it runs, writes the marker file; only the executable one may run.
+    const QString marker = m_home.path() + "/companion-ran";
+    const QString script = "#!/bin/sh\ntouch '" + marker + "'\n";
+    const QFileDevice::Permissions readable = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
+    struct Case
+    {
+        const char *name;
+        bool runs;
+    };
+    for (const Case &c : { Case{ "executable", true }, Case{ "not-executable", false },
+                           Case{ "missing", false }, Case{ "folder", false } }) {
+        SCOPED_TRACE(c.name);
+        QFile::remove(marker);
+        const QString program = m_home.path() + "/" + c.name;
+        if (QByteArray(c.name) == "folder") {
+            ASSERT_TRUE(QDir().mkpath(program));
+        } else if (QByteArray(c.name) != "missing") {
+            QFile file(program);
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+            file.write(script.toUtf8());
+            file.close();
+            ASSERT_TRUE(file.setPermissions(c.runs ? readable | QFileDevice::ExeOwner : readable));
+        }
+        const ScopedEnv companion("TEV_COMPANION_PROGRAM", program.toUtf8().constData());
+        PStartup::startCompanion();
+        if (c.runs) {
+            for (int i = 0; i < 500 && !QFileInfo::exists(marker); ++i)
+                QThread::msleep(10);
+            EXPECT_TRUE(QFileInfo::exists(marker));
+        } else {
+            QThread::msleep(200);
+            EXPECT_FALSE(QFileInfo::exists(marker));
+        }
+    }
 }

@@ -50,6 +50,40 @@ TEST(BridgeCodec, PageArgumentsBecomeTypedValues)
     EXPECT_TRUE(codec::decodeArguments("{\"a\":1}").empty());
 }
 
+TEST(BridgeCodec, AStringArgumentEncodedInTheBrowserArrivesAsItself)
+{
+    // The text, and the JSON that JSON.stringify makes of it in an array.
+    const struct
+    {
+        QString text;
+        QByteArray json;
+    } cases[] = {
+        { "", R"([""])" },
+        { "plain ascii ~", R"(["plain ascii ~"])" },
+        { "q\"b\\s/", R"(["q\"b\\s/"])" },
+        { QString::fromUtf8("\b\f\n\r\t\x01\x1f\x7f"), "[\"\\b\\f\\n\\r\\t\\u0001\\u001f\x7f\"]" },
+        { QString(QChar(0)), R"(["\u0000"])" },
+        { QString::fromUtf8("é中😀"), QByteArray("[\"") + "é中😀" + "\"]" },
+        { QString(QChar(0xFEFF)) + "bom",
+          "[\"\xEF\xBB\xBF"
+          "bom\"]" },
+        { QString(QChar(0xD800)) + "a" + QChar(0xDC00), R"(["\ud800a\udc00"])" },
+        { QString(QChar(0xDBFF)), R"(["\udbff"])" },
+    };
+    for (const auto &c : cases) {
+        const QByteArray json = wire::encodeStringArgument(c.text);
+        EXPECT_EQ(json, c.json) << c.json.constData();
+        const CefV8ValueList args = codec::decodeArguments(json);
+        ASSERT_EQ(args.size(), 1u) << c.json.constData();
+        ASSERT_TRUE(args[0]->IsString());
+        EXPECT_EQ(args[0]->GetStringValue().toQString(), c.text) << c.json.constData();
+    }
+    // Damaged UTF-8 in what looks like one plain string is no argument, as any malformed text.
+    EXPECT_TRUE(codec::decodeArguments("[\"a\xC3\"]").empty());
+    EXPECT_TRUE(codec::decodeArguments("[\"\xED\xA0\x80\"]").empty());
+    EXPECT_EQ(codec::decodeArguments(R"(["a","b"])").size(), 2u);
+}
+
 TEST(BridgeCodec, ResultsForThePage)
 {
     struct Case

@@ -7,6 +7,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QJsonValue>
+#include <QTextCodec>
 
 #include <cmath>
 #include <limits>
@@ -109,6 +110,25 @@ QJsonValue toJson(CefV8Value *value, std::set<CefV8Value *> &open, int depth)
 CefV8ValueList decodeArguments(const QByteArray &json)
 {
     CefV8ValueList list;
+    // One string without escapes (the common call): no parse.
+    if (json.size() >= 4 && json.startsWith("[\"") && json.endsWith("\"]")) {
+        const char *p = json.constData() + 2;
+        const int n = json.size() - 4;
+        unsigned special = 0;
+        for (int i = 0; i < n; ++i) {
+            const unsigned char c = static_cast<unsigned char>(p[i]);
+            special |= unsigned(c < 0x20) | unsigned(c == '"') | unsigned(c == '\\');
+        }
+        if (!special) {
+            // A leading byte order mark is part of the text.
+            QTextCodec::ConverterState state(QTextCodec::IgnoreHeader);
+            const QString text = QTextCodec::codecForMib(106)->toUnicode(p, n, &state);
+            if (state.invalidChars == 0 && state.remainingChars == 0) {
+                list.push_back(CefV8Value::CreateString(text));
+                return list;
+            }
+        }
+    }
     const QJsonDocument doc = QJsonDocument::fromJson(json);
     if (!doc.isArray())
         return list;

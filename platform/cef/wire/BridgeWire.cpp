@@ -29,6 +29,78 @@ QStringList declaredNativeFunctions(const QString &code)
     return names;
 }
 
+QByteArray encodeStringArgument(const QString &text)
+{
+    const int n = text.size();
+    const char16_t *p = reinterpret_cast<const char16_t *>(text.utf16());
+    // Most texts are printable ASCII without quotes or backslashes: one byte per character.
+    unsigned special = 0;
+    for (int i = 0; i < n; ++i) {
+        const char16_t c = p[i];
+        special
+            |= unsigned(char16_t(c - 0x20) >= 0x60) | unsigned(c == u'"') | unsigned(c == u'\\');
+    }
+    if (!special) {
+        QByteArray out(n + 4, Qt::Uninitialized);
+        char *d = out.data();
+        d[0] = '[';
+        d[1] = '"';
+        for (int i = 0; i < n; ++i)
+            d[i + 2] = char(p[i]);
+        d[n + 2] = '"';
+        d[n + 3] = ']';
+        return out;
+    }
+    static const char hex[] = "0123456789abcdef";
+    QByteArray out;
+    out.reserve(n + n / 4 + 16);
+    out += "[\"";
+    auto escape = [&](char16_t c) {
+        const char e[6]
+            = { '\\', 'u', hex[c >> 12], hex[(c >> 8) & 15], hex[(c >> 4) & 15], hex[c & 15] };
+        out.append(e, 6);
+    };
+    for (int i = 0; i < n; ++i) {
+        const char16_t c = p[i];
+        if (c >= 0x20 && c < 0x80) {
+            if (c == u'"' || c == u'\\')
+                out += '\\';
+            out += char(c);
+        } else if (c < 0x20) {
+            const char *named = c == u'\b' ? "b"
+                : c == u'\f'               ? "f"
+                : c == u'\n'               ? "n"
+                : c == u'\r'               ? "r"
+                : c == u'\t'               ? "t"
+                                           : nullptr;
+            if (named) {
+                out += '\\';
+                out += *named;
+            } else {
+                escape(c);
+            }
+        } else if (c < 0x800) {
+            out += char(0xC0 | (c >> 6));
+            out += char(0x80 | (c & 0x3F));
+        } else if (c >= 0xD800 && c <= 0xDBFF && i + 1 < n && p[i + 1] >= 0xDC00
+                   && p[i + 1] <= 0xDFFF) {
+            const char32_t u = 0x10000 + ((char32_t(c) - 0xD800) << 10) + (p[i + 1] - 0xDC00);
+            ++i;
+            out += char(0xF0 | (u >> 18));
+            out += char(0x80 | ((u >> 12) & 0x3F));
+            out += char(0x80 | ((u >> 6) & 0x3F));
+            out += char(0x80 | (u & 0x3F));
+        } else if (c >= 0xD800 && c <= 0xDFFF) {
+            escape(c);
+        } else {
+            out += char(0xE0 | (c >> 12));
+            out += char(0x80 | ((c >> 6) & 0x3F));
+            out += char(0x80 | (c & 0x3F));
+        }
+    }
+    out += "\"]";
+    return out;
+}
 
 namespace {
 

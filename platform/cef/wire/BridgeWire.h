@@ -81,6 +81,11 @@ struct Call
     QByteArray args;
 };
 
+// The encoded argument array of a call with one string argument, as the bridge script's
+// JSON.stringify gives it: ["text"] in UTF-8, with '"', '\\', control characters and unpaired
+// surrogates escaped.
+QByteArray encodeStringArgument(const QString &text);
+
 struct CallResult
 {
     quint64 id = 0;

@@ -64,11 +64,17 @@ TEST(BridgeCodec, AStringArgumentEncodedInTheBrowserArrivesAsItself)
         { QString::fromUtf8("\b\f\n\r\t\x01\x1f\x7f"), "[\"\\b\\f\\n\\r\\t\\u0001\\u001f\x7f\"]" },
         { QString(QChar(0)), R"(["\u0000"])" },
         { QString::fromUtf8("é中😀"), QByteArray("[\"") + "é中😀" + "\"]" },
-        { QString(QChar(0xFEFF)) + "bom",
-          "[\"\xEF\xBB\xBF"
-          "bom\"]" },
+        { "a" + QString(QChar(0xFEFF)), "[\"a\xEF\xBB\xBF\"]" },
+        { QString(QChar(0xFEFF)), "[\"\xEF\xBB\xBF\"]" },
         { QString(QChar(0xD800)) + "a" + QChar(0xDC00), R"(["\ud800a\udc00"])" },
         { QString(QChar(0xDBFF)), R"(["\udbff"])" },
+        // Long enough for the wide steps, what needs care among them or after.
+        { QString(37, 'x'), "[\"" + QByteArray(37, 'x') + "\"]" },
+        { QString(20, 'x') + '"' + QString(20, 'y'),
+          "[\"" + QByteArray(20, 'x') + "\\\"" + QByteArray(20, 'y') + "\"]" },
+        { QString(17, 'x') + QChar(0xE9) + QString(15, 'y'),
+          "[\"" + QByteArray(17, 'x') + "\xC3\xA9" + QByteArray(15, 'y') + "\"]" },
+        { QString(33, 'x') + '\n', "[\"" + QByteArray(33, 'x') + "\\n\"]" },
     };
     for (const auto &c : cases) {
         const QByteArray json = wire::encodeStringArgument(c.text);

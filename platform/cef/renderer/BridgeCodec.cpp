@@ -13,11 +13,47 @@
 #include <limits>
 #include <set>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace tevcef::codec {
 
 namespace {
 
 using Kind = V8ValueImpl::Kind;
+
+enum class Plain { No, Ascii, Utf8 };
+
+// Whether n bytes hold no controls, '"' or '\\', and whether they are all ASCII.
+Plain plainText(const char *p, int n)
+{
+    int i = 0;
+    unsigned wide = 0;
+#if defined(__SSE2__)
+    const __m128i control = _mm_set1_epi8(0x1f), quote = _mm_set1_epi8('"');
+    const __m128i backslash = _mm_set1_epi8('\\');
+    __m128i special = _mm_setzero_si128(), all = _mm_setzero_si128();
+    for (; i + 16 <= n; i += 16) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p + i));
+        all = _mm_or_si128(all, v);
+        special = _mm_or_si128(
+            special,
+            _mm_or_si128(_mm_cmpeq_epi8(_mm_min_epu8(v, control), v),
+                         _mm_or_si128(_mm_cmpeq_epi8(v, quote), _mm_cmpeq_epi8(v, backslash))));
+    }
+    if (_mm_movemask_epi8(special))
+        return Plain::No;
+    wide = unsigned(_mm_movemask_epi8(all));
+#endif
+    for (; i < n; ++i) {
+        const unsigned char c = static_cast<unsigned char>(p[i]);
+        if (c < 0x20 || c == '"' || c == '\\')
+            return Plain::No;
+        wide |= c & 0x80;
+    }
+    return wide ? Plain::Utf8 : Plain::Ascii;
+}
 
 // Arrays nested deeper than this arrive as null.
 constexpr int MaxDepth = 256;
@@ -114,13 +150,13 @@ CefV8ValueList decodeArguments(const QByteArray &json)
     if (json.size() >= 4 && json.startsWith("[\"") && json.endsWith("\"]")) {
         const char *p = json.constData() + 2;
         const int n = json.size() - 4;
-        unsigned special = 0;
-        for (int i = 0; i < n; ++i) {
-            const unsigned char c = static_cast<unsigned char>(p[i]);
-            special |= unsigned(c < 0x20) | unsigned(c == '"') | unsigned(c == '\\');
+        const Plain plain = plainText(p, n);
+        if (plain == Plain::Ascii) {
+            list.push_back(CefV8Value::CreateString(QString::fromLatin1(p, n)));
+            return list;
         }
-        if (!special) {
-            // A leading byte order mark is part of the text.
+        if (plain == Plain::Utf8) {
+            // A leading byte order mark is part of the text; damaged UTF-8 is left to the parser.
             QTextCodec::ConverterState state(QTextCodec::IgnoreHeader);
             const QString text = QTextCodec::codecForMib(106)->toUnicode(p, n, &state);
             if (state.invalidChars == 0 && state.remainingChars == 0) {

@@ -3,6 +3,10 @@
 #include <QDataStream>
 #include <QtEndian>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace tevcef::wire {
 
 quint32 Limits::frameLimit = Limits::DefaultFrame;
@@ -29,27 +33,58 @@ QStringList declaredNativeFunctions(const QString &code)
     return names;
 }
 
+namespace {
+
+// Copies n characters of printable ASCII without '"' or '\\' as bytes; false (and to is left in
+// any state) when another character is among them.
+bool narrowPlain(const char16_t *from, int n, char *to)
+{
+    int i = 0;
+#if defined(__SSE2__)
+    const __m128i low = _mm_set1_epi16(0x20), high = _mm_set1_epi16(0x7f);
+    const __m128i quote = _mm_set1_epi16('"'), backslash = _mm_set1_epi16('\\');
+    __m128i special = _mm_setzero_si128();
+    for (; i + 16 <= n; i += 16) {
+        const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i *>(from + i));
+        const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i *>(from + i + 8));
+        // Signed: characters from U+8000 on are below 0x20.
+        for (const __m128i v : { a, b })
+            special = _mm_or_si128(
+                special,
+                _mm_or_si128(
+                    _mm_or_si128(_mm_cmplt_epi16(v, low), _mm_cmpgt_epi16(v, high)),
+                    _mm_or_si128(_mm_cmpeq_epi16(v, quote), _mm_cmpeq_epi16(v, backslash))));
+        _mm_storeu_si128(reinterpret_cast<__m128i *>(to + i), _mm_packus_epi16(a, b));
+    }
+    if (_mm_movemask_epi8(special))
+        return false;
+#endif
+    for (; i < n; ++i) {
+        const char16_t c = from[i];
+        if (c < 0x20 || c > 0x7e || c == u'"' || c == u'\\')
+            return false;
+        to[i] = char(c);
+    }
+    return true;
+}
+
+} // namespace
+
 QByteArray encodeStringArgument(const QString &text)
 {
     const int n = text.size();
     const char16_t *p = reinterpret_cast<const char16_t *>(text.utf16());
     // Most texts are printable ASCII without quotes or backslashes: one byte per character.
-    unsigned special = 0;
-    for (int i = 0; i < n; ++i) {
-        const char16_t c = p[i];
-        special
-            |= unsigned(char16_t(c - 0x20) >= 0x60) | unsigned(c == u'"') | unsigned(c == u'\\');
-    }
-    if (!special) {
+    {
         QByteArray out(n + 4, Qt::Uninitialized);
         char *d = out.data();
-        d[0] = '[';
-        d[1] = '"';
-        for (int i = 0; i < n; ++i)
-            d[i + 2] = char(p[i]);
-        d[n + 2] = '"';
-        d[n + 3] = ']';
-        return out;
+        if (narrowPlain(p, n, d + 2)) {
+            d[0] = '[';
+            d[1] = '"';
+            d[n + 2] = '"';
+            d[n + 3] = ']';
+            return out;
+        }
     }
     static const char hex[] = "0123456789abcdef";
     QByteArray out;

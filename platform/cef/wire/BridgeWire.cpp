@@ -1,6 +1,7 @@
 #include "wire/BridgeWire.h"
 
 #include <QDataStream>
+#include <QIODevice>
 #include <QtEndian>
 
 #if defined(__SSE2__)
@@ -351,6 +352,23 @@ QByteArray encodeBrowserEvent(FrameType type, const BrowserEvent &event)
     return frame(type, [&](QDataStream &out) { out << event.browserId << event.popup; });
 }
 
+void FrameReader::readFrom(QIODevice *device)
+{
+    const qint64 available = device->bytesAvailable();
+    if (available <= 0)
+        return;
+    const int at = m_buffer.size();
+    // Room for the whole of a long frame at once, when its length is known.
+    if (m_buffer.size() - m_offset >= 4) {
+        const quint32 size = qFromBigEndian<quint32>(m_buffer.constData() + m_offset);
+        if (size <= Limits::frameLimit)
+            m_buffer.reserve(int(qMin<qint64>(m_offset + 4 + qint64(size), INT_MAX)));
+    }
+    m_buffer.resize(at + int(qMin<qint64>(available, INT_MAX - at)));
+    const qint64 read = device->read(m_buffer.data() + at, m_buffer.size() - at);
+    m_buffer.resize(at + int(qMax<qint64>(read, 0)));
+}
+
 std::optional<Frame> FrameReader::next()
 {
     if (m_damaged)
@@ -365,12 +383,24 @@ std::optional<Frame> FrameReader::next()
     }
     if (quint32(available - 4) < size)
         return std::nullopt;
-    const QByteArray payload = m_buffer.mid(m_offset + 4, int(size));
+    // Read in place; the buffer is not touched until the frame is decoded.
+    const QByteArray payload
+        = QByteArray::fromRawData(m_buffer.constData() + m_offset + 4, int(size));
     m_offset += 4 + int(size);
-    if (m_offset > 65536 && m_offset * 2 > m_buffer.size()) {
-        m_buffer.remove(0, m_offset);
-        m_offset = 0;
-    }
+    struct Compact
+    {
+        FrameReader &reader;
+        ~Compact()
+        {
+            if (reader.m_offset == reader.m_buffer.size()) {
+                reader.m_buffer.clear();
+                reader.m_offset = 0;
+            } else if (reader.m_offset > 65536 && reader.m_offset * 2 > reader.m_buffer.size()) {
+                reader.m_buffer.remove(0, reader.m_offset);
+                reader.m_offset = 0;
+            }
+        }
+    } compact{ *this };
 
     QDataStream in(payload);
     in.setVersion(QDataStream::Qt_5_15);

@@ -14,6 +14,7 @@
 #include <optional>
 
 class QDataStream;
+class QIODevice;
 
 namespace tevcef::wire {
 
@@ -129,6 +130,8 @@ class FrameReader
 {
 public:
     void append(const QByteArray &bytes) { m_buffer.append(bytes); }
+    // Appends what the device has to give, read straight into the buffer.
+    void readFrom(QIODevice *device);
     // The next complete frame, or nothing when more bytes are needed. Sets damaged() and returns
     // nothing when the stream cannot be read or a frame is over Limits::frameLimit.
     std::optional<Frame> next();

@@ -7,6 +7,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QJsonValue>
+#include <QLocale>
 #include <QTextCodec>
 
 #include <cmath>
@@ -146,6 +147,8 @@ QJsonValue toJson(CefV8Value *value, std::set<CefV8Value *> &open, int depth)
 CefV8ValueList decodeArguments(const QByteArray &json)
 {
     CefV8ValueList list;
+    if (json == "[]")
+        return list;
     // One string without escapes (the common call): no parse.
     if (json.size() >= 4 && json.startsWith("[\"") && json.endsWith("\"]")) {
         const char *p = json.constData() + 2;
@@ -195,6 +198,18 @@ QByteArray encodeResult(CefRefPtr<CefV8Value> value)
 {
     if (!value || value->IsUndefined())
         return undefinedResult();
+    // Scalars as the JSON writer would put them, without building a document.
+    if (value->IsBool())
+        return value->GetBoolValue() ? "{\"v\":true}" : "{\"v\":false}";
+    if (value->IsNull())
+        return "{\"v\":null}";
+    if (value->IsInt())
+        return "{\"v\":" + QByteArray::number(value->GetIntValue()) + '}';
+    if (value->IsDouble()) {
+        const double d = value->GetDoubleValue();
+        if (std::isfinite(d) && !(d == 0.0 && std::signbit(d)))
+            return "{\"v\":" + QByteArray::number(d, 'g', QLocale::FloatingPointShortest) + '}';
+    }
     return "{\"v\":" + encodeValue(value) + "}";
 }
 

@@ -50,6 +50,46 @@ TEST(BridgeCodec, PageArgumentsBecomeTypedValues)
     EXPECT_TRUE(codec::decodeArguments("{\"a\":1}").empty());
 }
 
+TEST(BridgeCodec, AStringArgumentEncodedInTheBrowserArrivesAsItself)
+{
+    // The text, and the JSON that JSON.stringify makes of it in an array.
+    const struct
+    {
+        QString text;
+        QByteArray json;
+    } cases[] = {
+        { "", R"([""])" },
+        { "plain ascii ~", R"(["plain ascii ~"])" },
+        { "q\"b\\s/", R"(["q\"b\\s/"])" },
+        { QString::fromUtf8("\b\f\n\r\t\x01\x1f\x7f"), "[\"\\b\\f\\n\\r\\t\\u0001\\u001f\x7f\"]" },
+        { QString(QChar(0)), R"(["\u0000"])" },
+        { QString::fromUtf8("é中😀"), QByteArray("[\"") + "é中😀" + "\"]" },
+        { "a" + QString(QChar(0xFEFF)), "[\"a\xEF\xBB\xBF\"]" },
+        { QString(QChar(0xFEFF)), "[\"\xEF\xBB\xBF\"]" },
+        { QString(QChar(0xD800)) + "a" + QChar(0xDC00), R"(["\ud800a\udc00"])" },
+        { QString(QChar(0xDBFF)), R"(["\udbff"])" },
+        // Long enough for the wide steps, what needs care among them or after.
+        { QString(37, 'x'), "[\"" + QByteArray(37, 'x') + "\"]" },
+        { QString(20, 'x') + '"' + QString(20, 'y'),
+          "[\"" + QByteArray(20, 'x') + "\\\"" + QByteArray(20, 'y') + "\"]" },
+        { QString(17, 'x') + QChar(0xE9) + QString(15, 'y'),
+          "[\"" + QByteArray(17, 'x') + "\xC3\xA9" + QByteArray(15, 'y') + "\"]" },
+        { QString(33, 'x') + '\n', "[\"" + QByteArray(33, 'x') + "\\n\"]" },
+    };
+    for (const auto &c : cases) {
+        const QByteArray json = wire::encodeStringArgument(c.text);
+        EXPECT_EQ(json, c.json) << c.json.constData();
+        const CefV8ValueList args = codec::decodeArguments(json);
+        ASSERT_EQ(args.size(), 1u) << c.json.constData();
+        ASSERT_TRUE(args[0]->IsString());
+        EXPECT_EQ(args[0]->GetStringValue().toQString(), c.text) << c.json.constData();
+    }
+    // Damaged UTF-8 in what looks like one plain string is no argument, as any malformed text.
+    EXPECT_TRUE(codec::decodeArguments("[\"a\xC3\"]").empty());
+    EXPECT_TRUE(codec::decodeArguments("[\"\xED\xA0\x80\"]").empty());
+    EXPECT_EQ(codec::decodeArguments(R"(["a","b"])").size(), 2u);
+}
+
 TEST(BridgeCodec, ResultsForThePage)
 {
     struct Case
@@ -69,6 +109,11 @@ TEST(BridgeCodec, ResultsForThePage)
         { CefV8Value::CreateBool(false), "{\"v\":false}" },
         { CefV8Value::CreateInt(-7), "{\"v\":-7}" },
         { CefV8Value::CreateDouble(0.1), "{\"v\":0.1}" },
+        { CefV8Value::CreateBool(true), "{\"v\":true}" },
+        { CefV8Value::CreateDouble(2147483648.0), "{\"v\":2147483648}" },
+        { CefV8Value::CreateDouble(-2.5e-7), "{\"v\":-2.5e-07}" },
+        { CefV8Value::CreateDouble(1e21), "{\"v\":1e+21}" },
+        { CefV8Value::CreateDouble(9007199254740993.0), "{\"v\":9007199254740992}" },
         { CefV8Value::CreateDouble(-0.0), "{\"v\":{\"t\":\"d\",\"v\":\"-0\"}}" },
         { CefV8Value::CreateString(QString::fromUtf8("\xE2\x80\xA8")), "{\"v\":\"\xE2\x80\xA8\"}" },
         { array, "{\"v\":[\"a\\\"b\",{\"t\":\"u\"},{\"t\":\"d\",\"v\":\"NaN\"}]}" },

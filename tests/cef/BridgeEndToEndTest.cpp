@@ -675,6 +675,20 @@ report('long', [a === ascii, a.length, w === wide, w.length, both[1], tevTest.ec
         << QJsonDocument(r.toArray()).toJson().toStdString();
 }
 
+TEST_F(BridgeEndToEnd, OneStringArgumentArrivesAsItself)
+{
+    // Byte order marks, unpaired surrogates, controls and quotes as a call's only argument.
+    serve("/strings.html", scriptPage(R"JS(
+var texts = ['', '\ufeff', '\ufeffbom', '\ufffe', 'a\ufeff', '\ud800', 'x\udc00y', '\ud83d\ude00',
+             '\u0000\n\t"\\', '\u2028\u2029', 'text'];
+report('strings', texts.map(function (t) { return tevTest.echo(t) === t; }));
+)JS"));
+    ASSERT_TRUE(open("/strings.html"));
+    const QJsonValue r = report("strings");
+    EXPECT_EQ(r, json("[true,true,true,true,true,true,true,true,true,true,true]"))
+        << QJsonDocument(r.toArray()).toJson(QJsonDocument::Compact).toStdString();
+}
+
 TEST_F(BridgeEndToEnd, ANewMainBrowserTakesTheRendererStartedAhead)
 {
     serve("/ahead.html", scriptPage("report('ahead', typeof tevTest);"));

@@ -29,6 +29,7 @@ const char Prologue[] = R"JS(with ((function () {
   var uri = encodeURIComponent, ErrorType = Error, has = Object.prototype.hasOwnProperty;
   var join = Array.prototype.join, push = Array.prototype.push, indexOf = Array.prototype.indexOf;
   var slice = String.prototype.slice, charCodeAt = String.prototype.charCodeAt;
+  var find = String.prototype.indexOf;
   var floor = Math.floor, freeze = Object.freeze, define = Object.defineProperty;
   var create = Object.create, konsole = console, complain = console.error;
   var bytes = new Uint32Array(4);
@@ -100,16 +101,29 @@ const char Prologue[] = R"JS(with ((function () {
     }
     return count;
   }
-  function call(extension, name, args) {
+  function encodeAll(args) {
     var parts = [];
     for (var i = 0; i < args.length; ++i) apply(push, parts, [encode(args[i], [])]);
-    var raw = '[' + apply(join, parts, [',']) + ']';
+    return '[' + apply(join, parts, [',']) + ']';
+  }
+  function call(extension, name, args) {
     var tag = 'c=' + context + '&n=' + (++sequence);
     var head = tag + '&m=' + main + '&x=' + extension + '&f=' + uri(name);
-    var answer;
+    var answer, raw;
     if (dialogs) {
       var asked = head + (first ? '&u=' + uri('' + location.href) : '');
-      var reply = apply(ask, window, [marker, token + ' ' + asked + '\n' + raw]);
+      var reply, one = args.length === 1 && typeof args[0] === 'string' ? args[0] : null;
+      // One string goes as the default text itself, unencoded, the call in the message; unless it
+      // starts with what the host would take for a byte order mark, or holds a NUL (which ends
+      // a default text).
+      var lead = one ? apply(charCodeAt, one, [0]) : 0;
+      if (one !== null && lead !== 0xFEFF && lead !== 0xFFFE && asked.length <= 8192
+          && apply(find, one, ['\0']) < 0) {
+        reply = apply(ask, window, [marker + '\n' + token + ' ' + asked, one]);
+      } else {
+        raw = encodeAll(args);
+        reply = apply(ask, window, [marker, token + ' ' + asked + '\n' + raw]);
+      }
       if (typeof reply === 'string') {
         first = false;
         try {
@@ -123,6 +137,7 @@ const char Prologue[] = R"JS(with ((function () {
     }
     var url = scheme + 'call?' + head;
     try {
+      if (raw === undefined) raw = encodeAll(args);
       var encoded = uri(raw);
       if (encoded.length > longest) {
         var sent = sendPieces(raw, tag);

@@ -471,11 +471,20 @@ void BrowserBridge::handleCall(QWebEngineUrlRequestJob *job)
 bool BrowserBridge::handlePrompt(CefRefPtr<CefBrowser> browser, QObject *request,
                                  const QString &message)
 {
-    if (!browser || !request || message != QLatin1String(PromptMarker))
+    if (!browser || !request)
         return false;
-    const QString text = request->property("defaultText").toString();
+    // Two forms: the marker as the message and "token head\nencoded arguments" as the default
+    // text; or "marker\ntoken head" as the message and the call's one string argument as the
+    // default text.
+    const QLatin1String marker(PromptMarker);
+    const bool oneString = message.size() > marker.size() && message.startsWith(marker)
+        && message.at(marker.size()) == QLatin1Char('\n');
+    if (!oneString && message != marker)
+        return false;
+    const QString defaultText = request->property("defaultText").toString();
+    const QString text = oneString ? message.mid(marker.size() + 1) : defaultText;
     const int tokenEnd = text.indexOf(QLatin1Char(' '));
-    const int headEnd = text.indexOf(QLatin1Char('\n'), tokenEnd + 1);
+    const int headEnd = oneString ? text.size() : text.indexOf(QLatin1Char('\n'), tokenEnd + 1);
     if (tokenEnd < 0 || headEnd < 0)
         return false;
     // The token must be the one of the browser whose page asks: another browser's page that
@@ -489,7 +498,7 @@ bool BrowserBridge::handlePrompt(CefRefPtr<CefBrowser> browser, QObject *request
 
     const QUrlQuery query(text.mid(tokenEnd + 1, headEnd - tokenEnd - 1));
     wire::Call call = callOf(token->second, query);
-    const QStringRef args = text.midRef(headEnd + 1);
+    const QStringRef args = oneString ? QStringRef(&defaultText) : text.midRef(headEnd + 1);
 
     // Kept until answered (the engine would collect it otherwise).
     QQmlEngine::setObjectOwnership(request, QQmlEngine::CppOwnership);
@@ -501,12 +510,13 @@ bool BrowserBridge::handlePrompt(CefRefPtr<CefBrowser> browser, QObject *request
         QMetaObject::invokeMethod(guard, "dialogAccept", Q_ARG(QString, QString::fromUtf8(result)));
         guard->deleteLater();
     };
-    // A character is a byte of UTF-8 at least: a text this long is over the bound as it is.
-    if (quint64(args.size()) > wire::Limits::argumentLimit) {
+    // A character is a byte of UTF-8 at least (a string argument also has its brackets and
+    // quotes): a text this long is over the bound as it is.
+    if (quint64(args.size()) + (oneString ? 4 : 0) > wire::Limits::argumentLimit) {
         reply(overArguments());
         return true;
     }
-    call.args = args.toUtf8();
+    call.args = oneString ? wire::encodeStringArgument(defaultText) : args.toUtf8();
     forwardCall(entry->second, std::move(call), reply);
     return true;
 }

@@ -7,16 +7,54 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QJsonValue>
+#include <QLocale>
+#include <QTextCodec>
 
 #include <cmath>
 #include <limits>
 #include <set>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace tevcef::codec {
 
 namespace {
 
 using Kind = V8ValueImpl::Kind;
+
+enum class Plain { No, Ascii, Utf8 };
+
+// Whether n bytes hold no controls, '"' or '\\', and whether they are all ASCII.
+Plain plainText(const char *p, int n)
+{
+    int i = 0;
+    unsigned wide = 0;
+#if defined(__SSE2__)
+    const __m128i control = _mm_set1_epi8(0x1f), quote = _mm_set1_epi8('"');
+    const __m128i backslash = _mm_set1_epi8('\\');
+    __m128i special = _mm_setzero_si128(), all = _mm_setzero_si128();
+    for (; i + 16 <= n; i += 16) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p + i));
+        all = _mm_or_si128(all, v);
+        special = _mm_or_si128(
+            special,
+            _mm_or_si128(_mm_cmpeq_epi8(_mm_min_epu8(v, control), v),
+                         _mm_or_si128(_mm_cmpeq_epi8(v, quote), _mm_cmpeq_epi8(v, backslash))));
+    }
+    if (_mm_movemask_epi8(special))
+        return Plain::No;
+    wide = unsigned(_mm_movemask_epi8(all));
+#endif
+    for (; i < n; ++i) {
+        const unsigned char c = static_cast<unsigned char>(p[i]);
+        if (c < 0x20 || c == '"' || c == '\\')
+            return Plain::No;
+        wide |= c & 0x80;
+    }
+    return wide ? Plain::Utf8 : Plain::Ascii;
+}
 
 // Arrays nested deeper than this arrive as null.
 constexpr int MaxDepth = 256;
@@ -109,6 +147,27 @@ QJsonValue toJson(CefV8Value *value, std::set<CefV8Value *> &open, int depth)
 CefV8ValueList decodeArguments(const QByteArray &json)
 {
     CefV8ValueList list;
+    if (json == "[]")
+        return list;
+    // One string without escapes (the common call): no parse.
+    if (json.size() >= 4 && json.startsWith("[\"") && json.endsWith("\"]")) {
+        const char *p = json.constData() + 2;
+        const int n = json.size() - 4;
+        const Plain plain = plainText(p, n);
+        if (plain == Plain::Ascii) {
+            list.push_back(CefV8Value::CreateString(QString::fromLatin1(p, n)));
+            return list;
+        }
+        if (plain == Plain::Utf8) {
+            // A leading byte order mark is part of the text; damaged UTF-8 is left to the parser.
+            QTextCodec::ConverterState state(QTextCodec::IgnoreHeader);
+            const QString text = QTextCodec::codecForMib(106)->toUnicode(p, n, &state);
+            if (state.invalidChars == 0 && state.remainingChars == 0) {
+                list.push_back(CefV8Value::CreateString(text));
+                return list;
+            }
+        }
+    }
     const QJsonDocument doc = QJsonDocument::fromJson(json);
     if (!doc.isArray())
         return list;
@@ -139,6 +198,18 @@ QByteArray encodeResult(CefRefPtr<CefV8Value> value)
 {
     if (!value || value->IsUndefined())
         return undefinedResult();
+    // Scalars as the JSON writer would put them, without building a document.
+    if (value->IsBool())
+        return value->GetBoolValue() ? "{\"v\":true}" : "{\"v\":false}";
+    if (value->IsNull())
+        return "{\"v\":null}";
+    if (value->IsInt())
+        return "{\"v\":" + QByteArray::number(value->GetIntValue()) + '}';
+    if (value->IsDouble()) {
+        const double d = value->GetDoubleValue();
+        if (std::isfinite(d) && !(d == 0.0 && std::signbit(d)))
+            return "{\"v\":" + QByteArray::number(d, 'g', QLocale::FloatingPointShortest) + '}';
+    }
     return "{\"v\":" + encodeValue(value) + "}";
 }
 

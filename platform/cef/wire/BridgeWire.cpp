@@ -1,7 +1,12 @@
 #include "wire/BridgeWire.h"
 
 #include <QDataStream>
+#include <QIODevice>
 #include <QtEndian>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace tevcef::wire {
 
@@ -29,6 +34,109 @@ QStringList declaredNativeFunctions(const QString &code)
     return names;
 }
 
+namespace {
+
+// Copies n characters of printable ASCII without '"' or '\\' as bytes; false (and to is left in
+// any state) when another character is among them.
+bool narrowPlain(const char16_t *from, int n, char *to)
+{
+    int i = 0;
+#if defined(__SSE2__)
+    const __m128i low = _mm_set1_epi16(0x20), high = _mm_set1_epi16(0x7f);
+    const __m128i quote = _mm_set1_epi16('"'), backslash = _mm_set1_epi16('\\');
+    __m128i special = _mm_setzero_si128();
+    for (; i + 16 <= n; i += 16) {
+        const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i *>(from + i));
+        const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i *>(from + i + 8));
+        // Signed: characters from U+8000 on are below 0x20.
+        for (const __m128i v : { a, b })
+            special = _mm_or_si128(
+                special,
+                _mm_or_si128(
+                    _mm_or_si128(_mm_cmplt_epi16(v, low), _mm_cmpgt_epi16(v, high)),
+                    _mm_or_si128(_mm_cmpeq_epi16(v, quote), _mm_cmpeq_epi16(v, backslash))));
+        _mm_storeu_si128(reinterpret_cast<__m128i *>(to + i), _mm_packus_epi16(a, b));
+    }
+    if (_mm_movemask_epi8(special))
+        return false;
+#endif
+    for (; i < n; ++i) {
+        const char16_t c = from[i];
+        if (c < 0x20 || c > 0x7e || c == u'"' || c == u'\\')
+            return false;
+        to[i] = char(c);
+    }
+    return true;
+}
+
+} // namespace
+
+QByteArray encodeStringArgument(const QString &text)
+{
+    const int n = text.size();
+    const char16_t *p = reinterpret_cast<const char16_t *>(text.utf16());
+    // Most texts are printable ASCII without quotes or backslashes: one byte per character.
+    {
+        QByteArray out(n + 4, Qt::Uninitialized);
+        char *d = out.data();
+        if (narrowPlain(p, n, d + 2)) {
+            d[0] = '[';
+            d[1] = '"';
+            d[n + 2] = '"';
+            d[n + 3] = ']';
+            return out;
+        }
+    }
+    static const char hex[] = "0123456789abcdef";
+    QByteArray out;
+    out.reserve(n + n / 4 + 16);
+    out += "[\"";
+    auto escape = [&](char16_t c) {
+        const char e[6]
+            = { '\\', 'u', hex[c >> 12], hex[(c >> 8) & 15], hex[(c >> 4) & 15], hex[c & 15] };
+        out.append(e, 6);
+    };
+    for (int i = 0; i < n; ++i) {
+        const char16_t c = p[i];
+        if (c >= 0x20 && c < 0x80) {
+            if (c == u'"' || c == u'\\')
+                out += '\\';
+            out += char(c);
+        } else if (c < 0x20) {
+            const char *named = c == u'\b' ? "b"
+                : c == u'\f'               ? "f"
+                : c == u'\n'               ? "n"
+                : c == u'\r'               ? "r"
+                : c == u'\t'               ? "t"
+                                           : nullptr;
+            if (named) {
+                out += '\\';
+                out += *named;
+            } else {
+                escape(c);
+            }
+        } else if (c < 0x800) {
+            out += char(0xC0 | (c >> 6));
+            out += char(0x80 | (c & 0x3F));
+        } else if (c >= 0xD800 && c <= 0xDBFF && i + 1 < n && p[i + 1] >= 0xDC00
+                   && p[i + 1] <= 0xDFFF) {
+            const char32_t u = 0x10000 + ((char32_t(c) - 0xD800) << 10) + (p[i + 1] - 0xDC00);
+            ++i;
+            out += char(0xF0 | (u >> 18));
+            out += char(0x80 | ((u >> 12) & 0x3F));
+            out += char(0x80 | ((u >> 6) & 0x3F));
+            out += char(0x80 | (u & 0x3F));
+        } else if (c >= 0xD800 && c <= 0xDFFF) {
+            escape(c);
+        } else {
+            out += char(0xE0 | (c >> 12));
+            out += char(0x80 | ((c >> 6) & 0x3F));
+            out += char(0x80 | (c & 0x3F));
+        }
+    }
+    out += "\"]";
+    return out;
+}
 
 namespace {
 
@@ -244,6 +352,23 @@ QByteArray encodeBrowserEvent(FrameType type, const BrowserEvent &event)
     return frame(type, [&](QDataStream &out) { out << event.browserId << event.popup; });
 }
 
+void FrameReader::readFrom(QIODevice *device)
+{
+    const qint64 available = device->bytesAvailable();
+    if (available <= 0)
+        return;
+    const int at = m_buffer.size();
+    // Room for the whole of a long frame at once, when its length is known.
+    if (m_buffer.size() - m_offset >= 4) {
+        const quint32 size = qFromBigEndian<quint32>(m_buffer.constData() + m_offset);
+        if (size <= Limits::frameLimit)
+            m_buffer.reserve(int(qMin<qint64>(m_offset + 4 + qint64(size), INT_MAX)));
+    }
+    m_buffer.resize(at + int(qMin<qint64>(available, INT_MAX - at)));
+    const qint64 read = device->read(m_buffer.data() + at, m_buffer.size() - at);
+    m_buffer.resize(at + int(qMax<qint64>(read, 0)));
+}
+
 std::optional<Frame> FrameReader::next()
 {
     if (m_damaged)
@@ -258,12 +383,24 @@ std::optional<Frame> FrameReader::next()
     }
     if (quint32(available - 4) < size)
         return std::nullopt;
-    const QByteArray payload = m_buffer.mid(m_offset + 4, int(size));
+    // Read in place; the buffer is not touched until the frame is decoded.
+    const QByteArray payload
+        = QByteArray::fromRawData(m_buffer.constData() + m_offset + 4, int(size));
     m_offset += 4 + int(size);
-    if (m_offset > 65536 && m_offset * 2 > m_buffer.size()) {
-        m_buffer.remove(0, m_offset);
-        m_offset = 0;
-    }
+    struct Compact
+    {
+        FrameReader &reader;
+        ~Compact()
+        {
+            if (reader.m_offset == reader.m_buffer.size()) {
+                reader.m_buffer.clear();
+                reader.m_offset = 0;
+            } else if (reader.m_offset > 65536 && reader.m_offset * 2 > reader.m_buffer.size()) {
+                reader.m_buffer.remove(0, reader.m_offset);
+                reader.m_offset = 0;
+            }
+        }
+    } compact{ *this };
 
     QDataStream in(payload);
     in.setVersion(QDataStream::Qt_5_15);

@@ -14,6 +14,7 @@
 #include <optional>
 
 class QDataStream;
+class QIODevice;
 
 namespace tevcef::wire {
 
@@ -81,6 +82,11 @@ struct Call
     QByteArray args;
 };
 
+// The encoded argument array of a call with one string argument, as the bridge script's
+// JSON.stringify gives it: ["text"] in UTF-8, with '"', '\\', control characters and unpaired
+// surrogates escaped.
+QByteArray encodeStringArgument(const QString &text);
+
 struct CallResult
 {
     quint64 id = 0;
@@ -124,6 +130,8 @@ class FrameReader
 {
 public:
     void append(const QByteArray &bytes) { m_buffer.append(bytes); }
+    // Appends what the device has to give, read straight into the buffer.
+    void readFrom(QIODevice *device);
     // The next complete frame, or nothing when more bytes are needed. Sets damaged() and returns
     // nothing when the stream cannot be read or a frame is over Limits::frameLimit.
     std::optional<Frame> next();

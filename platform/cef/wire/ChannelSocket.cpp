@@ -125,7 +125,7 @@ void ChannelSocket::readAvailable()
 {
     if (!m_open || !m_socket)
         return;
-    m_reader.append(m_socket->readAll());
+    m_reader.readFrom(m_socket);
     // A handler may spin an event loop or close the channel; stop as soon as that happens.
     QPointer<ChannelSocket> self(this);
     while (self && m_open) {

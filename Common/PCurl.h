@@ -3,7 +3,7 @@
 #include <QObject>
 #include <QString>
 
-#include <curl/curl.h>
+#include "PCurlLibrary.h"
 
 #include <atomic>
 #include <cstddef>
@@ -52,13 +52,4 @@ private:
     CURL *m_curl = nullptr;
     CURLM *m_multi = nullptr;
     std::atomic<bool> m_aborted{ false };
-};
-
-// Initialises libcurl before main and cleans it up at exit (one static instance).
-class PCurlGlobalIniter : public QObject
-{
-    Q_OBJECT
-public:
-    PCurlGlobalIniter();
-    ~PCurlGlobalIniter() override;
 };

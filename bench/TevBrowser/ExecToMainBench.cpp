@@ -2,7 +2,9 @@
 // every constructor before main, for TevBrowser, the bare web view program (BareWebView) and
 // TevChromeProcess, started in turns (ours, bare, renderer, ...). MainEntryProbe, preloaded,
 // ends each process where its main begins and writes the time of that moment.
-// Reported: medians of the rounds and the median of the per-round ratios ours / bare.
+// --other=<path of another TevBrowser build> adds that program and the TevChromeProcess beside
+// it to the turns (a before/after pair).
+// Reported: medians of the rounds and the median of the per-round ratios to bare.
 #include <benchmark/benchmark.h>
 
 #include <fcntl.h>
@@ -73,6 +75,8 @@ double execToMainMs(const char *program)
     return (std::atoll(seen.c_str() + at + 5) - start) / 1e6;
 }
 
+std::string g_other;
+
 double median(std::vector<double> values)
 {
     std::sort(values.begin(), values.end());
@@ -81,29 +85,53 @@ double median(std::vector<double> values)
 
 void BM_ExecToMain(benchmark::State &state)
 {
-    std::vector<double> ours, bare, renderer, ratio;
+    struct Program
+    {
+        std::string name;
+        std::string path;
+        std::vector<double> ms;
+    };
+    std::vector<Program> programs = { { "ours", TEV_BROWSER_PATH, {} },
+                                      { "bare", BARE_WEB_VIEW_PATH, {} },
+                                      { "renderer", TEV_CHROME_PROCESS_PATH, {} } };
+    if (!g_other.empty()) {
+        const std::string folder = g_other.substr(0, g_other.rfind('/') + 1);
+        programs.push_back({ "other", g_other, {} });
+        programs.push_back({ "other_renderer", folder + "TevChromeProcess", {} });
+    }
+    std::vector<double> ratio, otherRatio;
     for (auto _ : state) {
         for (int round = 0; round < 31; ++round) {
-            const double a = execToMainMs(TEV_BROWSER_PATH);
-            const double b = execToMainMs(BARE_WEB_VIEW_PATH);
-            const double c = execToMainMs(TEV_CHROME_PROCESS_PATH);
-            if (a < 0 || b < 0 || c < 0) {
-                state.SkipWithError("a program did not reach its main");
-                return;
+            for (Program &program : programs) {
+                const double ms = execToMainMs(program.path.c_str());
+                if (ms < 0) {
+                    state.SkipWithError(("no main reached: " + program.path).c_str());
+                    return;
+                }
+                program.ms.push_back(ms);
             }
-            ours.push_back(a);
-            bare.push_back(b);
-            renderer.push_back(c);
-            ratio.push_back(a / b);
+            ratio.push_back(programs[0].ms.back() / programs[1].ms.back());
+            if (!g_other.empty())
+                otherRatio.push_back(programs[3].ms.back() / programs[1].ms.back());
         }
     }
-    state.counters["ours_ms"] = median(ours);
-    state.counters["bare_ms"] = median(bare);
-    state.counters["renderer_ms"] = median(renderer);
+    for (const Program &program : programs)
+        state.counters[program.name + "_ms"] = median(program.ms);
     state.counters["ratio"] = median(ratio);
+    if (!g_other.empty())
+        state.counters["other_ratio"] = median(otherRatio);
 }
 BENCHMARK(BM_ExecToMain)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 
 } // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char **argv)
+{
+    ::benchmark::Initialize(&argc, argv);
+    for (int i = 1; i < argc; ++i) {
+        if (std::strncmp(argv[i], "--other=", 8) == 0)
+            g_other = argv[i] + 8;
+    }
+    ::benchmark::RunSpecifiedBenchmarks();
+    return 0;
+}

@@ -12,25 +12,25 @@ const char kLibraryName[] = "libcurl.so.4";
 namespace {
 
 // (field, libcurl function) of every entry point used.
-#define PCURL_ENTRY_POINTS(X)                                                                  \
-    X(global_init, curl_global_init)                                                           \
-    X(global_cleanup, curl_global_cleanup)                                                     \
-    X(version_info, curl_version_info)                                                         \
-    X(easy_init, curl_easy_init)                                                               \
-    X(easy_setopt, curl_easy_setopt)                                                           \
-    X(easy_getinfo, curl_easy_getinfo)                                                         \
-    X(easy_perform, curl_easy_perform)                                                         \
-    X(easy_cleanup, curl_easy_cleanup)                                                         \
-    X(easy_strerror, curl_easy_strerror)                                                       \
-    X(slist_append, curl_slist_append)                                                         \
-    X(slist_free_all, curl_slist_free_all)                                                     \
-    X(multi_init, curl_multi_init)                                                             \
-    X(multi_cleanup, curl_multi_cleanup)                                                       \
-    X(multi_add_handle, curl_multi_add_handle)                                                 \
-    X(multi_remove_handle, curl_multi_remove_handle)                                           \
-    X(multi_perform, curl_multi_perform)                                                       \
-    X(multi_info_read, curl_multi_info_read)                                                   \
-    X(multi_poll, curl_multi_poll)                                                             \
+#define PCURL_ENTRY_POINTS(X)                                                                      \
+    X(global_init, curl_global_init)                                                               \
+    X(global_cleanup, curl_global_cleanup)                                                         \
+    X(version_info, curl_version_info)                                                             \
+    X(easy_init, curl_easy_init)                                                                   \
+    X(easy_setopt, curl_easy_setopt)                                                               \
+    X(easy_getinfo, curl_easy_getinfo)                                                             \
+    X(easy_perform, curl_easy_perform)                                                             \
+    X(easy_cleanup, curl_easy_cleanup)                                                             \
+    X(easy_strerror, curl_easy_strerror)                                                           \
+    X(slist_append, curl_slist_append)                                                             \
+    X(slist_free_all, curl_slist_free_all)                                                         \
+    X(multi_init, curl_multi_init)                                                                 \
+    X(multi_cleanup, curl_multi_cleanup)                                                           \
+    X(multi_add_handle, curl_multi_add_handle)                                                     \
+    X(multi_remove_handle, curl_multi_remove_handle)                                               \
+    X(multi_perform, curl_multi_perform)                                                           \
+    X(multi_info_read, curl_multi_info_read)                                                       \
+    X(multi_poll, curl_multi_poll)                                                                 \
     X(multi_wakeup, curl_multi_wakeup)
 
 class Library
@@ -49,12 +49,13 @@ public:
                          << "- network transfers through it fail";
             return;
         }
-#define PCURL_RESOLVE(field, function)                                                          \
-    if (!resolve(handle, #function, field))                                                    \
-        return;
-        PCURL_ENTRY_POINTS(PCURL_RESOLVE)
+#define PCURL_RESOLVE(field, function) &&resolve(handle, #function, field)
+        loaded = true PCURL_ENTRY_POINTS(PCURL_RESOLVE);
 #undef PCURL_RESOLVE
-        loaded = true;
+        if (!loaded) {
+            ::dlclose(handle);
+            return;
+        }
         const CURLcode initialised = global_init(CURL_GLOBAL_ALL);
         if (initialised != CURLE_OK) {
             QLOG_ERROR() << "libcurl could not be initialised:" << static_cast<int>(initialised)
@@ -72,8 +73,7 @@ public:
     Library &operator=(const Library &) = delete;
 
 private:
-    template <typename Function>
-    static bool resolve(void *handle, const char *name, Function &field)
+    template<typename Function> static bool resolve(void *handle, const char *name, Function &field)
     {
         field = reinterpret_cast<Function>(::dlsym(handle, name));
         if (!field) {

@@ -38,8 +38,7 @@ CURLMcode multi_add_handle(CURLM *multi, CURL *handle);
 CURLMcode multi_remove_handle(CURLM *multi, CURL *handle);
 CURLMcode multi_perform(CURLM *multi, int *running);
 CURLMsg *multi_info_read(CURLM *multi, int *queued);
-CURLMcode multi_poll(CURLM *multi, curl_waitfd *extra, unsigned count, int timeoutMs,
-                     int *ready);
+CURLMcode multi_poll(CURLM *multi, curl_waitfd *extra, unsigned count, int timeoutMs, int *ready);
 CURLMcode multi_wakeup(CURLM *multi);
 
 namespace detail {
@@ -52,21 +51,19 @@ GetinfoFunction getinfo();
 
 // curl_easy_setopt. A number narrower than long (an int, an enumerator) is passed as the long
 // libcurl reads.
-template <typename T>
-CURLcode easy_setopt(CURL *handle, CURLoption option, T value)
+template<typename T> CURLcode easy_setopt(CURL *handle, CURLoption option, T value)
 {
     const detail::SetoptFunction setopt = detail::setopt();
     if (!setopt)
         return CURLE_FAILED_INIT;
-    if constexpr ((std::is_integral_v<T> || std::is_enum_v<T>) && sizeof(T) < sizeof(long))
+    if constexpr ((std::is_integral_v<T> || std::is_enum_v<T>)&&sizeof(T) < sizeof(long))
         return setopt(handle, option, static_cast<long>(value));
     else
         return setopt(handle, option, value);
 }
 
 // curl_easy_getinfo.
-template <typename T>
-CURLcode easy_getinfo(CURL *handle, CURLINFO info, T *value)
+template<typename T> CURLcode easy_getinfo(CURL *handle, CURLINFO info, T *value)
 {
     const detail::GetinfoFunction getinfo = detail::getinfo();
     return getinfo ? getinfo(handle, info, value) : CURLE_FAILED_INIT;

@@ -345,7 +345,7 @@ post_log_result *post_logs_from_lz4buf(const char *endpoint, const char *accessk
             pcurl::easy_setopt(curl, CURLOPT_TIMEOUT, static_cast<long>(option->operation_timeout));
         if (option->connect_timeout > 0)
             pcurl::easy_setopt(curl, CURLOPT_CONNECTTIMEOUT,
-                             static_cast<long>(option->connect_timeout));
+                               static_cast<long>(option->connect_timeout));
     }
 
     sds header = sdsnewEmpty(64);

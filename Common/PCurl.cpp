@@ -233,23 +233,29 @@ void reportUploadFailure(CURLcode code)
 
 } // namespace
 
-PCurl::PCurl(QObject *parent)
-    : QObject(parent), m_curl(pcurl::easy_init()), m_multi(m_curl ? pcurl::multi_init() : nullptr)
-{
-    if (!m_curl) {
-        QLOG_ERROR() << QStringLiteral("PCurl，curl_easy_init初始化失败！");
-    }
-    QLOG_ERROR() << "libcurl version: " << pcurl::version();
-}
+PCurl::PCurl(QObject *parent) : QObject(parent) { }
 
 PCurl::~PCurl()
 {
     qDebug().nospace().noquote() << "[" << QThread::currentThreadId() << "] "
                                  << QStringLiteral("PCurl，析构");
-    if (m_multi)
-        pcurl::multi_cleanup(m_multi);
+    if (CURLM *multi = m_multi.load())
+        pcurl::multi_cleanup(multi);
     if (m_curl)
         pcurl::easy_cleanup(m_curl);
+}
+
+bool PCurl::makeHandles()
+{
+    if (m_curl)
+        return true;
+    m_curl = pcurl::easy_init();
+    if (!m_curl) {
+        QLOG_ERROR() << QStringLiteral("PCurl，curl_easy_init初始化失败！");
+        return false;
+    }
+    m_multi.store(pcurl::multi_init());
+    return true;
 }
 
 // Method, upload, body, header list, credentials and callback data of an earlier call never
@@ -276,8 +282,9 @@ void PCurl::resetCallOptions()
 void PCurl::abortTransfers()
 {
     m_aborted.store(true);
-    if (m_multi)
-        pcurl::multi_wakeup(m_multi);
+    // A handle made after this load sees the flag before its transfer starts.
+    if (CURLM *multi = m_multi.load())
+        pcurl::multi_wakeup(multi);
 }
 
 // The transfer set up on the handle, run through the object's multi handle so that an abort
@@ -287,15 +294,16 @@ CURLcode PCurl::perform()
 {
     if (m_aborted.load())
         return CURLE_ABORTED_BY_CALLBACK;
-    if (!m_multi || pcurl::multi_add_handle(m_multi, m_curl) != CURLM_OK)
+    CURLM *const multi = m_multi.load();
+    if (!multi || pcurl::multi_add_handle(multi, m_curl) != CURLM_OK)
         return pcurl::easy_perform(m_curl);
     CURLcode result = CURLE_FAILED_INIT;
     for (;;) {
         int running = 0;
-        if (pcurl::multi_perform(m_multi, &running) != CURLM_OK)
+        if (pcurl::multi_perform(multi, &running) != CURLM_OK)
             break;
         int queued = 0;
-        const CURLMsg *message = pcurl::multi_info_read(m_multi, &queued);
+        const CURLMsg *message = pcurl::multi_info_read(multi, &queued);
         if (message && message->msg == CURLMSG_DONE) {
             result = message->data.result;
             break;
@@ -306,10 +314,10 @@ CURLcode PCurl::perform()
             result = CURLE_ABORTED_BY_CALLBACK;
             break;
         }
-        if (pcurl::multi_poll(m_multi, nullptr, 0, 1000, nullptr) != CURLM_OK)
+        if (pcurl::multi_poll(multi, nullptr, 0, 1000, nullptr) != CURLM_OK)
             break;
     }
-    pcurl::multi_remove_handle(m_multi, m_curl);
+    pcurl::multi_remove_handle(multi, m_curl);
     return result;
 }
 
@@ -324,7 +332,7 @@ CURLcode PCurl::post(const QString &url, const QString &header, const QString &b
     const QByteArray urlBytes = url.toUtf8();
     const QByteArray headerBytes = header.toUtf8();
     const QByteArray bodyBytes = body.toUtf8();
-    if (!m_curl)
+    if (!makeHandles())
         return CURLE_FAILED_INIT;
 
     resetCallOptions();
@@ -352,7 +360,7 @@ CURLcode PCurl::post(const QString &url, const QString &header, const QString &b
 CURLcode PCurl::get(const QString &url, QString &response, int timeoutSec)
 {
     const QByteArray urlBytes = url.toUtf8();
-    if (!m_curl)
+    if (!makeHandles())
         return CURLE_FAILED_INIT;
 
     resetCallOptions();
@@ -370,7 +378,7 @@ CURLcode PCurl::get(const QString &url, QString &response, int timeoutSec)
 bool PCurl::ftpUpload(QString &localFilePath, QString &remoteFilePath, QString &user,
                       QString &password, QString &errCode, QString &errText)
 {
-    if (!m_curl) {
+    if (!makeHandles()) {
         QLOG_ERROR() << QStringLiteral("PCurl::ftpUpload，curl未能初始化！");
         return false;
     }
@@ -417,7 +425,7 @@ bool PCurl::ftpDownload(QString &localFilePath, QString &remoteFilePath, QString
                         QString &errCode, QString &errText)
 {
     QLOG_ERROR() << "ftpDownload start";
-    if (!m_curl) {
+    if (!makeHandles()) {
         QLOG_ERROR() << QStringLiteral("PCurl::ftpDownload，curl未能初始化！");
         return false;
     }
@@ -452,7 +460,7 @@ bool PCurl::httpDownload(const QString &localFilePath, const QString &url, const
                          QString &errCode, QString &errText, bool post)
 {
     const QByteArray body = jsonBody.toUtf8();
-    if (!m_curl) {
+    if (!makeHandles()) {
         QLOG_ERROR() << QStringLiteral("PCurl::httpDownload,curl未能初始化！");
         return false;
     }

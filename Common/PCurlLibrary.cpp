@@ -56,6 +56,7 @@ public:
             ::dlclose(handle);
             return;
         }
+        QLOG_INFO() << "libcurl" << version_info(CURLVERSION_NOW)->version << "loaded";
         const CURLcode initialised = global_init(CURL_GLOBAL_ALL);
         if (initialised != CURLE_OK) {
             QLOG_ERROR() << "libcurl could not be initialised:" << static_cast<int>(initialised)
@@ -91,17 +92,6 @@ const Library &library()
 }
 
 } // namespace
-
-bool available()
-{
-    return library().loaded;
-}
-
-const char *version()
-{
-    const Library &l = library();
-    return l.loaded ? l.version_info(CURLVERSION_NOW)->version : "";
-}
 
 CURL *easy_init()
 {

@@ -6,10 +6,10 @@
 // from <curl/curl.h> as usual; the calls go through the functions below, named after libcurl's
 // own without the "curl_" prefix.
 //
-// The first call also initialises libcurl (curl_global_init with CURL_GLOBAL_ALL); it is cleaned
-// up at exit. When the library cannot be loaded, one Error line says why, and every call fails
-// the way libcurl reports a set-up that failed: no handle, CURLE_FAILED_INIT,
-// CURLM_INTERNAL_ERROR.
+// The first call also initialises libcurl (curl_global_init with CURL_GLOBAL_ALL) and logs the
+// library's version (Info); it is cleaned up at exit. When the library cannot be loaded, one
+// Error line says why, and every call fails the way libcurl reports a set-up that failed: no
+// handle, CURLE_FAILED_INIT, CURLM_INTERNAL_ERROR.
 #include <curl/curl.h>
 
 #include <type_traits>
@@ -18,11 +18,6 @@ namespace pcurl {
 
 // The name the library is loaded by.
 extern const char kLibraryName[];
-
-// Loads the library unless done; whether it is there.
-bool available();
-// The loaded library's version text; empty when it is not loaded.
-const char *version();
 
 CURL *easy_init();
 CURLcode easy_perform(CURL *handle);

@@ -3,8 +3,8 @@
 //     common_curl_probe <url>
 //
 // Standard output: "mapped: yes|no", whether libcurl is in the process, before the first
-// transfer and after the last; "result: <code> <reply>" for each transfer; "log: <line>" for
-// every line the log receives (Error level, as in the programs).
+// transfer (a PCurl made already) and after the last; "result: <code> <reply>" for each
+// transfer; "log: <line>" for every line the log receives (Error level, as in the programs).
 #include "PCurl.h"
 #include "QsLog.h"
 #include "QsLogDest.h"
@@ -43,9 +43,11 @@ int main(int argc, char **argv)
     QsLogging::Logger::instance().addDestination(
         QsLogging::DestinationFactory::MakeFunctorDestination(toLog));
     const QString url = QString::fromLocal8Bit(argv[1]);
+    PCurl first;
     printMapped();
     for (int transfer = 0; transfer < 2; ++transfer) {
-        PCurl curl;
+        PCurl second;
+        PCurl &curl = transfer == 0 ? first : second;
         QString reply;
         const CURLcode code = curl.get(url, reply, 10);
         printLine(QStringLiteral("result: %1 %2").arg(static_cast<int>(code)).arg(reply));

@@ -414,9 +414,10 @@ TEST_F(PCurlTest, ReusedHandleStartsEveryCallAfresh)
     EXPECT_FALSE(request.hasHeader("Content-Type"));
 }
 
-// libcurl is loaded at the first transfer, not with the program; a library that cannot be
-// loaded is reported by one Error line and every transfer fails without a handle. Each case in a
-// probe process of its own (CurlProbe.cpp), two transfers, the search path taken as given.
+// libcurl is loaded at the first transfer, not with the program nor with a PCurl object; a
+// library that cannot be loaded is reported by one Error line and every transfer fails without a
+// handle. Each case in a probe process of its own (CurlProbe.cpp), two transfers, the search
+// path taken as given.
 TEST_F(PCurlTest, LibraryIsLoadedAtTheFirstTransferOrReportedOnce)
 {
     server.setReply("/page", TestHttpReply::text(200, "hello"));

@@ -91,18 +91,24 @@ const Library &library()
     return loaded;
 }
 
+// The entry point's result, or failed when the library is not loaded.
+template <typename Function, typename Result, typename... Arguments>
+Result call(Function Library::*entry, Result failed, Arguments... arguments)
+{
+    const Library &l = library();
+    return l.loaded ? (l.*entry)(arguments...) : failed;
+}
+
 } // namespace
 
 CURL *easy_init()
 {
-    const Library &l = library();
-    return l.loaded ? l.easy_init() : nullptr;
+    return call(&Library::easy_init, static_cast<CURL *>(nullptr));
 }
 
 CURLcode easy_perform(CURL *handle)
 {
-    const Library &l = library();
-    return l.loaded ? l.easy_perform(handle) : CURLE_FAILED_INIT;
+    return call(&Library::easy_perform, CURLE_FAILED_INIT, handle);
 }
 
 void easy_cleanup(CURL *handle)
@@ -114,14 +120,12 @@ void easy_cleanup(CURL *handle)
 
 const char *easy_strerror(CURLcode code)
 {
-    const Library &l = library();
-    return l.loaded ? l.easy_strerror(code) : "libcurl is not loaded";
+    return call(&Library::easy_strerror, "libcurl is not loaded", code);
 }
 
 curl_slist *slist_append(curl_slist *list, const char *line)
 {
-    const Library &l = library();
-    return l.loaded ? l.slist_append(list, line) : nullptr;
+    return call(&Library::slist_append, static_cast<curl_slist *>(nullptr), list, line);
 }
 
 void slist_free_all(curl_slist *list)
@@ -133,50 +137,42 @@ void slist_free_all(curl_slist *list)
 
 CURLM *multi_init()
 {
-    const Library &l = library();
-    return l.loaded ? l.multi_init() : nullptr;
+    return call(&Library::multi_init, static_cast<CURLM *>(nullptr));
 }
 
 CURLMcode multi_cleanup(CURLM *multi)
 {
-    const Library &l = library();
-    return l.loaded ? l.multi_cleanup(multi) : CURLM_INTERNAL_ERROR;
+    return call(&Library::multi_cleanup, CURLM_INTERNAL_ERROR, multi);
 }
 
 CURLMcode multi_add_handle(CURLM *multi, CURL *handle)
 {
-    const Library &l = library();
-    return l.loaded ? l.multi_add_handle(multi, handle) : CURLM_INTERNAL_ERROR;
+    return call(&Library::multi_add_handle, CURLM_INTERNAL_ERROR, multi, handle);
 }
 
 CURLMcode multi_remove_handle(CURLM *multi, CURL *handle)
 {
-    const Library &l = library();
-    return l.loaded ? l.multi_remove_handle(multi, handle) : CURLM_INTERNAL_ERROR;
+    return call(&Library::multi_remove_handle, CURLM_INTERNAL_ERROR, multi, handle);
 }
 
 CURLMcode multi_perform(CURLM *multi, int *running)
 {
-    const Library &l = library();
-    return l.loaded ? l.multi_perform(multi, running) : CURLM_INTERNAL_ERROR;
+    return call(&Library::multi_perform, CURLM_INTERNAL_ERROR, multi, running);
 }
 
 CURLMsg *multi_info_read(CURLM *multi, int *queued)
 {
-    const Library &l = library();
-    return l.loaded ? l.multi_info_read(multi, queued) : nullptr;
+    return call(&Library::multi_info_read, static_cast<CURLMsg *>(nullptr), multi, queued);
 }
 
 CURLMcode multi_poll(CURLM *multi, curl_waitfd *extra, unsigned count, int timeoutMs, int *ready)
 {
-    const Library &l = library();
-    return l.loaded ? l.multi_poll(multi, extra, count, timeoutMs, ready) : CURLM_INTERNAL_ERROR;
+    return call(&Library::multi_poll, CURLM_INTERNAL_ERROR, multi, extra, count, timeoutMs, ready);
 }
 
 CURLMcode multi_wakeup(CURLM *multi)
 {
-    const Library &l = library();
-    return l.loaded ? l.multi_wakeup(multi) : CURLM_INTERNAL_ERROR;
+    return call(&Library::multi_wakeup, CURLM_INTERNAL_ERROR, multi);
 }
 
 namespace detail {

@@ -6,25 +6,14 @@
 // transfer (a PCurl made already) and after the last; "result: <code> <reply>" for each
 // transfer; "log: <line>" for every line the log receives (Error level, as in the programs).
 #include "PCurl.h"
+#include "ProbeOutput.h"
 #include "QsLog.h"
 #include "QsLogDest.h"
 
 #include <QFile>
 
-#include <cstdio>
 
 namespace {
-
-void printLine(const QString &line)
-{
-    std::fprintf(stdout, "%s\n", line.toUtf8().constData());
-    std::fflush(stdout);
-}
-
-void toLog(const QString &message, QsLogging::Level)
-{
-    printLine(QStringLiteral("log: ") + message.trimmed());
-}
 
 void printMapped()
 {

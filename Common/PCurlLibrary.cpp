@@ -14,7 +14,6 @@ namespace {
 // (field, libcurl function) of every entry point used.
 #define PCURL_ENTRY_POINTS(X)                                                                      \
     X(global_init, curl_global_init)                                                               \
-    X(global_cleanup, curl_global_cleanup)                                                         \
     X(version_info, curl_version_info)                                                             \
     X(easy_init, curl_easy_init)                                                                   \
     X(easy_setopt, curl_easy_setopt)                                                               \
@@ -64,12 +63,6 @@ public:
         }
     }
 
-    ~Library()
-    {
-        if (loaded)
-            global_cleanup();
-    }
-
     Library(const Library &) = delete;
     Library &operator=(const Library &) = delete;
 
@@ -85,10 +78,12 @@ private:
     }
 };
 
+// Never destroyed, and libcurl never cleaned up: a static object made before the first call
+// (PVarloCloudRegister) cleans up its handle at exit after a static made here would be gone.
 const Library &library()
 {
-    static const Library loaded;
-    return loaded;
+    static const Library *const loaded = new Library;
+    return *loaded;
 }
 
 // The entry point's result, or failed when the library is not loaded.

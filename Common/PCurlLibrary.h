@@ -7,9 +7,9 @@
 // own without the "curl_" prefix.
 //
 // The first call also initialises libcurl (curl_global_init with CURL_GLOBAL_ALL) and logs the
-// library's version (Info); it is cleaned up at exit. When the library cannot be loaded, one
-// Error line says why, and every call fails the way libcurl reports a set-up that failed: no
-// handle, CURLE_FAILED_INIT, CURLM_INTERNAL_ERROR.
+// library's version (Info); it stays loaded and initialised to the end of the process. When the
+// library cannot be loaded, one Error line says why, and every call fails the way libcurl
+// reports a set-up that failed: no handle, CURLE_FAILED_INIT, CURLM_INTERNAL_ERROR.
 #include <curl/curl.h>
 
 #include <type_traits>

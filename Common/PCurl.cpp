@@ -38,15 +38,15 @@ size_t req_reply_post(void *data, size_t size, size_t count, void *userData)
 // the reply collected into *reply, no signals, no reply headers in the body.
 void setTextTransferOptions(CURL *curl, const QByteArray &url, ReplyBody *reply)
 {
-    curl_easy_setopt(curl, CURLOPT_URL, url.constData());
-    curl_easy_setopt(curl, CURLOPT_SSL_VERIFYPEER, 1L);
-    curl_easy_setopt(curl, CURLOPT_SSL_VERIFYHOST, 2L);
-    curl_easy_setopt(curl, CURLOPT_VERBOSE, 0L);
-    curl_easy_setopt(curl, CURLOPT_READFUNCTION, static_cast<curl_read_callback>(nullptr));
-    curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, req_reply_post);
-    curl_easy_setopt(curl, CURLOPT_WRITEDATA, static_cast<void *>(reply));
-    curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
-    curl_easy_setopt(curl, CURLOPT_HEADER, 0L);
+    pcurl::easy_setopt(curl, CURLOPT_URL, url.constData());
+    pcurl::easy_setopt(curl, CURLOPT_SSL_VERIFYPEER, 1L);
+    pcurl::easy_setopt(curl, CURLOPT_SSL_VERIFYHOST, 2L);
+    pcurl::easy_setopt(curl, CURLOPT_VERBOSE, 0L);
+    pcurl::easy_setopt(curl, CURLOPT_READFUNCTION, static_cast<curl_read_callback>(nullptr));
+    pcurl::easy_setopt(curl, CURLOPT_WRITEFUNCTION, req_reply_post);
+    pcurl::easy_setopt(curl, CURLOPT_WRITEDATA, static_cast<void *>(reply));
+    pcurl::easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
+    pcurl::easy_setopt(curl, CURLOPT_HEADER, 0L);
 }
 
 // The result of post or get: a body past its bound is logged and dropped undecoded, with
@@ -231,27 +231,31 @@ void reportUploadFailure(CURLcode code)
     PUiUtil::instance()->sendToBreathLight(5, problem, status, QString());
 }
 
-PCurlGlobalIniter curlGlobalIniter;
-
 } // namespace
 
-PCurl::PCurl(QObject *parent)
-    : QObject(parent), m_curl(curl_easy_init()), m_multi(m_curl ? curl_multi_init() : nullptr)
-{
-    if (!m_curl) {
-        QLOG_ERROR() << QStringLiteral("PCurl，curl_easy_init初始化失败！");
-    }
-    QLOG_ERROR() << "libcurl version: " << curl_version_info(CURLVERSION_NOW)->version;
-}
+PCurl::PCurl(QObject *parent) : QObject(parent) { }
 
 PCurl::~PCurl()
 {
     qDebug().nospace().noquote() << "[" << QThread::currentThreadId() << "] "
                                  << QStringLiteral("PCurl，析构");
-    if (m_multi)
-        curl_multi_cleanup(m_multi);
+    if (CURLM *multi = m_multi.load())
+        pcurl::multi_cleanup(multi);
     if (m_curl)
-        curl_easy_cleanup(m_curl);
+        pcurl::easy_cleanup(m_curl);
+}
+
+bool PCurl::makeHandles()
+{
+    if (m_curl)
+        return true;
+    m_curl = pcurl::easy_init();
+    if (!m_curl) {
+        QLOG_ERROR() << QStringLiteral("PCurl，curl_easy_init初始化失败！");
+        return false;
+    }
+    m_multi.store(pcurl::multi_init());
+    return true;
 }
 
 // Method, upload, body, header list, credentials and callback data of an earlier call never
@@ -259,27 +263,28 @@ PCurl::~PCurl()
 void PCurl::resetCallOptions()
 {
     // Clearing the body selects POST inside libcurl, so the method is set after it.
-    curl_easy_setopt(m_curl, CURLOPT_POSTFIELDS, static_cast<const char *>(nullptr));
-    curl_easy_setopt(m_curl, CURLOPT_POSTFIELDSIZE, -1L);
-    curl_easy_setopt(m_curl, CURLOPT_UPLOAD, 0L);
-    curl_easy_setopt(m_curl, CURLOPT_HTTPGET, 1L);
-    curl_easy_setopt(m_curl, CURLOPT_INFILESIZE_LARGE, static_cast<curl_off_t>(-1));
-    curl_easy_setopt(m_curl, CURLOPT_HTTPHEADER, static_cast<curl_slist *>(nullptr));
-    curl_easy_setopt(m_curl, CURLOPT_USERPWD, static_cast<const char *>(nullptr));
-    curl_easy_setopt(m_curl, CURLOPT_READFUNCTION, static_cast<curl_read_callback>(nullptr));
-    curl_easy_setopt(m_curl, CURLOPT_READDATA, static_cast<void *>(nullptr));
-    curl_easy_setopt(m_curl, CURLOPT_WRITEFUNCTION, static_cast<curl_write_callback>(nullptr));
-    curl_easy_setopt(m_curl, CURLOPT_WRITEDATA, static_cast<void *>(nullptr));
-    curl_easy_setopt(m_curl, CURLOPT_XFERINFOFUNCTION, &PCurl::progress);
-    curl_easy_setopt(m_curl, CURLOPT_XFERINFODATA, static_cast<void *>(this));
-    curl_easy_setopt(m_curl, CURLOPT_NOPROGRESS, 0L);
+    pcurl::easy_setopt(m_curl, CURLOPT_POSTFIELDS, static_cast<const char *>(nullptr));
+    pcurl::easy_setopt(m_curl, CURLOPT_POSTFIELDSIZE, -1L);
+    pcurl::easy_setopt(m_curl, CURLOPT_UPLOAD, 0L);
+    pcurl::easy_setopt(m_curl, CURLOPT_HTTPGET, 1L);
+    pcurl::easy_setopt(m_curl, CURLOPT_INFILESIZE_LARGE, static_cast<curl_off_t>(-1));
+    pcurl::easy_setopt(m_curl, CURLOPT_HTTPHEADER, static_cast<curl_slist *>(nullptr));
+    pcurl::easy_setopt(m_curl, CURLOPT_USERPWD, static_cast<const char *>(nullptr));
+    pcurl::easy_setopt(m_curl, CURLOPT_READFUNCTION, static_cast<curl_read_callback>(nullptr));
+    pcurl::easy_setopt(m_curl, CURLOPT_READDATA, static_cast<void *>(nullptr));
+    pcurl::easy_setopt(m_curl, CURLOPT_WRITEFUNCTION, static_cast<curl_write_callback>(nullptr));
+    pcurl::easy_setopt(m_curl, CURLOPT_WRITEDATA, static_cast<void *>(nullptr));
+    pcurl::easy_setopt(m_curl, CURLOPT_XFERINFOFUNCTION, &PCurl::progress);
+    pcurl::easy_setopt(m_curl, CURLOPT_XFERINFODATA, static_cast<void *>(this));
+    pcurl::easy_setopt(m_curl, CURLOPT_NOPROGRESS, 0L);
 }
 
 void PCurl::abortTransfers()
 {
     m_aborted.store(true);
-    if (m_multi)
-        curl_multi_wakeup(m_multi);
+    // A handle made after this load sees the flag before its transfer starts.
+    if (CURLM *multi = m_multi.load())
+        pcurl::multi_wakeup(multi);
 }
 
 // The transfer set up on the handle, run through the object's multi handle so that an abort
@@ -289,15 +294,16 @@ CURLcode PCurl::perform()
 {
     if (m_aborted.load())
         return CURLE_ABORTED_BY_CALLBACK;
-    if (!m_multi || curl_multi_add_handle(m_multi, m_curl) != CURLM_OK)
-        return curl_easy_perform(m_curl);
+    CURLM *const multi = m_multi.load();
+    if (!multi || pcurl::multi_add_handle(multi, m_curl) != CURLM_OK)
+        return pcurl::easy_perform(m_curl);
     CURLcode result = CURLE_FAILED_INIT;
     for (;;) {
         int running = 0;
-        if (curl_multi_perform(m_multi, &running) != CURLM_OK)
+        if (pcurl::multi_perform(multi, &running) != CURLM_OK)
             break;
         int queued = 0;
-        const CURLMsg *message = curl_multi_info_read(m_multi, &queued);
+        const CURLMsg *message = pcurl::multi_info_read(multi, &queued);
         if (message && message->msg == CURLMSG_DONE) {
             result = message->data.result;
             break;
@@ -308,10 +314,10 @@ CURLcode PCurl::perform()
             result = CURLE_ABORTED_BY_CALLBACK;
             break;
         }
-        if (curl_multi_poll(m_multi, nullptr, 0, 1000, nullptr) != CURLM_OK)
+        if (pcurl::multi_poll(multi, nullptr, 0, 1000, nullptr) != CURLM_OK)
             break;
     }
-    curl_multi_remove_handle(m_multi, m_curl);
+    pcurl::multi_remove_handle(multi, m_curl);
     return result;
 }
 
@@ -326,53 +332,53 @@ CURLcode PCurl::post(const QString &url, const QString &header, const QString &b
     const QByteArray urlBytes = url.toUtf8();
     const QByteArray headerBytes = header.toUtf8();
     const QByteArray bodyBytes = body.toUtf8();
-    if (!m_curl)
+    if (!makeHandles())
         return CURLE_FAILED_INIT;
 
     resetCallOptions();
     curl_slist *headers = nullptr;
     if (!headerBytes.isEmpty())
-        headers = curl_slist_append(nullptr, headerBytes.constData());
+        headers = pcurl::slist_append(nullptr, headerBytes.constData());
 
     ReplyBody reply;
     setTextTransferOptions(m_curl, urlBytes, &reply);
-    curl_easy_setopt(m_curl, CURLOPT_HTTPHEADER, headers);
-    curl_easy_setopt(m_curl, CURLOPT_CONNECTTIMEOUT, 30L);
-    curl_easy_setopt(m_curl, CURLOPT_TIMEOUT, 30L);
-    curl_easy_setopt(m_curl, CURLOPT_POST, 1L);
-    curl_easy_setopt(m_curl, CURLOPT_POSTFIELDS, bodyBytes.constData());
-    curl_easy_setopt(m_curl, CURLOPT_POSTFIELDSIZE, static_cast<long>(bodyBytes.size()));
+    pcurl::easy_setopt(m_curl, CURLOPT_HTTPHEADER, headers);
+    pcurl::easy_setopt(m_curl, CURLOPT_CONNECTTIMEOUT, 30L);
+    pcurl::easy_setopt(m_curl, CURLOPT_TIMEOUT, 30L);
+    pcurl::easy_setopt(m_curl, CURLOPT_POST, 1L);
+    pcurl::easy_setopt(m_curl, CURLOPT_POSTFIELDS, bodyBytes.constData());
+    pcurl::easy_setopt(m_curl, CURLOPT_POSTFIELDSIZE, static_cast<long>(bodyBytes.size()));
 
     const CURLcode res = perform();
-    curl_slist_free_all(headers);
-    curl_easy_setopt(m_curl, CURLOPT_HTTPHEADER, static_cast<curl_slist *>(nullptr));
-    curl_easy_setopt(m_curl, CURLOPT_POSTFIELDS, static_cast<const char *>(nullptr));
-    curl_easy_setopt(m_curl, CURLOPT_WRITEDATA, static_cast<void *>(nullptr));
+    pcurl::slist_free_all(headers);
+    pcurl::easy_setopt(m_curl, CURLOPT_HTTPHEADER, static_cast<curl_slist *>(nullptr));
+    pcurl::easy_setopt(m_curl, CURLOPT_POSTFIELDS, static_cast<const char *>(nullptr));
+    pcurl::easy_setopt(m_curl, CURLOPT_WRITEDATA, static_cast<void *>(nullptr));
     return finishReply(url, res, reply, response);
 }
 
 CURLcode PCurl::get(const QString &url, QString &response, int timeoutSec)
 {
     const QByteArray urlBytes = url.toUtf8();
-    if (!m_curl)
+    if (!makeHandles())
         return CURLE_FAILED_INIT;
 
     resetCallOptions();
     ReplyBody reply;
     setTextTransferOptions(m_curl, urlBytes, &reply);
-    curl_easy_setopt(m_curl, CURLOPT_CONNECTTIMEOUT, static_cast<long>(timeoutSec));
-    curl_easy_setopt(m_curl, CURLOPT_TIMEOUT, static_cast<long>(timeoutSec));
-    curl_easy_setopt(m_curl, CURLOPT_POST, 0L);
+    pcurl::easy_setopt(m_curl, CURLOPT_CONNECTTIMEOUT, static_cast<long>(timeoutSec));
+    pcurl::easy_setopt(m_curl, CURLOPT_TIMEOUT, static_cast<long>(timeoutSec));
+    pcurl::easy_setopt(m_curl, CURLOPT_POST, 0L);
 
     const CURLcode res = perform();
-    curl_easy_setopt(m_curl, CURLOPT_WRITEDATA, static_cast<void *>(nullptr));
+    pcurl::easy_setopt(m_curl, CURLOPT_WRITEDATA, static_cast<void *>(nullptr));
     return finishReply(url, res, reply, response);
 }
 
 bool PCurl::ftpUpload(QString &localFilePath, QString &remoteFilePath, QString &user,
                       QString &password, QString &errCode, QString &errText)
 {
-    if (!m_curl) {
+    if (!makeHandles()) {
         QLOG_ERROR() << QStringLiteral("PCurl::ftpUpload，curl未能初始化！");
         return false;
     }
@@ -389,16 +395,16 @@ bool PCurl::ftpUpload(QString &localFilePath, QString &remoteFilePath, QString &
     const QByteArray credentials = QStringLiteral("%1:%2").arg(user, password).toLatin1();
 
     resetCallOptions();
-    curl_easy_setopt(m_curl, CURLOPT_URL, remote.constData());
-    curl_easy_setopt(m_curl, CURLOPT_USERPWD, credentials.constData());
-    curl_easy_setopt(m_curl, CURLOPT_UPLOAD, 1L);
-    curl_easy_setopt(m_curl, CURLOPT_FTP_CREATE_MISSING_DIRS, 1L);
-    curl_easy_setopt(m_curl, CURLOPT_READDATA, static_cast<void *>(&file));
-    curl_easy_setopt(m_curl, CURLOPT_INFILESIZE_LARGE, static_cast<curl_off_t>(file.size()));
-    curl_easy_setopt(m_curl, CURLOPT_READFUNCTION, &PCurl::curlReadFunction);
+    pcurl::easy_setopt(m_curl, CURLOPT_URL, remote.constData());
+    pcurl::easy_setopt(m_curl, CURLOPT_USERPWD, credentials.constData());
+    pcurl::easy_setopt(m_curl, CURLOPT_UPLOAD, 1L);
+    pcurl::easy_setopt(m_curl, CURLOPT_FTP_CREATE_MISSING_DIRS, 1L);
+    pcurl::easy_setopt(m_curl, CURLOPT_READDATA, static_cast<void *>(&file));
+    pcurl::easy_setopt(m_curl, CURLOPT_INFILESIZE_LARGE, static_cast<curl_off_t>(file.size()));
+    pcurl::easy_setopt(m_curl, CURLOPT_READFUNCTION, &PCurl::curlReadFunction);
 
     const CURLcode res = perform();
-    curl_easy_setopt(m_curl, CURLOPT_READDATA, static_cast<void *>(nullptr));
+    pcurl::easy_setopt(m_curl, CURLOPT_READDATA, static_cast<void *>(nullptr));
     file.close();
 
     if (res != CURLE_OK) {
@@ -419,7 +425,7 @@ bool PCurl::ftpDownload(QString &localFilePath, QString &remoteFilePath, QString
                         QString &errCode, QString &errText)
 {
     QLOG_ERROR() << "ftpDownload start";
-    if (!m_curl) {
+    if (!makeHandles()) {
         QLOG_ERROR() << QStringLiteral("PCurl::ftpDownload，curl未能初始化！");
         return false;
     }
@@ -430,14 +436,14 @@ bool PCurl::ftpDownload(QString &localFilePath, QString &remoteFilePath, QString
     const QByteArray credentials = userPwd.toLatin1();
 
     resetCallOptions();
-    curl_easy_setopt(m_curl, CURLOPT_URL, remote.constData());
-    curl_easy_setopt(m_curl, CURLOPT_USERPWD, credentials.constData());
-    curl_easy_setopt(m_curl, CURLOPT_UPLOAD, 0L);
-    curl_easy_setopt(m_curl, CURLOPT_WRITEDATA, static_cast<void *>(&file));
-    curl_easy_setopt(m_curl, CURLOPT_WRITEFUNCTION, &PCurl::curlWriteFunction);
+    pcurl::easy_setopt(m_curl, CURLOPT_URL, remote.constData());
+    pcurl::easy_setopt(m_curl, CURLOPT_USERPWD, credentials.constData());
+    pcurl::easy_setopt(m_curl, CURLOPT_UPLOAD, 0L);
+    pcurl::easy_setopt(m_curl, CURLOPT_WRITEDATA, static_cast<void *>(&file));
+    pcurl::easy_setopt(m_curl, CURLOPT_WRITEFUNCTION, &PCurl::curlWriteFunction);
 
     const CURLcode res = perform();
-    curl_easy_setopt(m_curl, CURLOPT_WRITEDATA, static_cast<void *>(nullptr));
+    pcurl::easy_setopt(m_curl, CURLOPT_WRITEDATA, static_cast<void *>(nullptr));
     file.close();
 
     if (res != CURLE_OK) {
@@ -454,7 +460,7 @@ bool PCurl::httpDownload(const QString &localFilePath, const QString &url, const
                          QString &errCode, QString &errText, bool post)
 {
     const QByteArray body = jsonBody.toUtf8();
-    if (!m_curl) {
+    if (!makeHandles()) {
         QLOG_ERROR() << QStringLiteral("PCurl::httpDownload,curl未能初始化！");
         return false;
     }
@@ -465,24 +471,24 @@ bool PCurl::httpDownload(const QString &localFilePath, const QString &url, const
 
     resetCallOptions();
     curl_slist *headers = nullptr;
-    curl_easy_setopt(m_curl, CURLOPT_URL, urlBytes.constData());
+    pcurl::easy_setopt(m_curl, CURLOPT_URL, urlBytes.constData());
     if (post) {
-        headers = curl_slist_append(nullptr, "Content-Type:application/json;charset=UTF-8");
-        curl_easy_setopt(m_curl, CURLOPT_HTTPHEADER, headers);
-        curl_easy_setopt(m_curl, CURLOPT_POST, 1L);
-        curl_easy_setopt(m_curl, CURLOPT_POSTFIELDS, body.constData());
+        headers = pcurl::slist_append(nullptr, "Content-Type:application/json;charset=UTF-8");
+        pcurl::easy_setopt(m_curl, CURLOPT_HTTPHEADER, headers);
+        pcurl::easy_setopt(m_curl, CURLOPT_POST, 1L);
+        pcurl::easy_setopt(m_curl, CURLOPT_POSTFIELDS, body.constData());
     }
-    curl_easy_setopt(m_curl, CURLOPT_WRITEDATA, static_cast<void *>(&file));
-    curl_easy_setopt(m_curl, CURLOPT_WRITEFUNCTION, &PCurl::curlWriteFunction);
+    pcurl::easy_setopt(m_curl, CURLOPT_WRITEDATA, static_cast<void *>(&file));
+    pcurl::easy_setopt(m_curl, CURLOPT_WRITEFUNCTION, &PCurl::curlWriteFunction);
 
     const CURLcode res = perform();
     long httpCode = 0;
-    curl_easy_getinfo(m_curl, CURLINFO_RESPONSE_CODE, &httpCode);
+    pcurl::easy_getinfo(m_curl, CURLINFO_RESPONSE_CODE, &httpCode);
     file.close();
-    curl_slist_free_all(headers);
-    curl_easy_setopt(m_curl, CURLOPT_HTTPHEADER, static_cast<curl_slist *>(nullptr));
-    curl_easy_setopt(m_curl, CURLOPT_POSTFIELDS, static_cast<const char *>(nullptr));
-    curl_easy_setopt(m_curl, CURLOPT_WRITEDATA, static_cast<void *>(nullptr));
+    pcurl::slist_free_all(headers);
+    pcurl::easy_setopt(m_curl, CURLOPT_HTTPHEADER, static_cast<curl_slist *>(nullptr));
+    pcurl::easy_setopt(m_curl, CURLOPT_POSTFIELDS, static_cast<const char *>(nullptr));
+    pcurl::easy_setopt(m_curl, CURLOPT_WRITEDATA, static_cast<void *>(nullptr));
 
     if (res != CURLE_OK) {
         failDownload(QStringLiteral("PCurl::httpDownload,"), res, localFilePath, url, errCode,
@@ -521,16 +527,4 @@ size_t PCurl::curlWriteFunction(void *data, size_t size, size_t count, void *use
     const qint64 written = static_cast<QIODevice *>(userData)->write(
         static_cast<const char *>(data), static_cast<qint64>(size * count));
     return written < 0 ? 0 : static_cast<size_t>(written);
-}
-
-PCurlGlobalIniter::PCurlGlobalIniter()
-{
-    qDebug() << "curl_global_init";
-    curl_global_init(CURL_GLOBAL_ALL);
-}
-
-PCurlGlobalIniter::~PCurlGlobalIniter()
-{
-    qDebug() << "curl_global_cleanup";
-    curl_global_cleanup();
 }

@@ -3,13 +3,14 @@
 #include <QObject>
 #include <QString>
 
-#include <curl/curl.h>
+#include "PCurlLibrary.h"
 
 #include <atomic>
 #include <cstddef>
 
 // Blocking libcurl transfers on one easy handle, run on the calling thread. One object must be
-// used by one thread at a time.
+// used by one thread at a time. The handle is made at the first transfer, so that libcurl is
+// loaded then, on the thread that transfers, and not where the object is made.
 class PCurl : public QObject
 {
     Q_OBJECT
@@ -45,20 +46,13 @@ public:
     static size_t curlWriteFunction(void *data, size_t size, size_t count, void *userData);
 
 private:
+    // The handles, made unless done; false when libcurl cannot make them.
+    bool makeHandles();
     void resetCallOptions();
     CURLcode perform();
     static int progress(void *self, curl_off_t, curl_off_t, curl_off_t, curl_off_t);
 
     CURL *m_curl = nullptr;
-    CURLM *m_multi = nullptr;
+    std::atomic<CURLM *> m_multi{ nullptr }; // read by abortTransfers from any thread
     std::atomic<bool> m_aborted{ false };
-};
-
-// Initialises libcurl before main and cleans it up at exit (one static instance).
-class PCurlGlobalIniter : public QObject
-{
-    Q_OBJECT
-public:
-    PCurlGlobalIniter();
-    ~PCurlGlobalIniter() override;
 };

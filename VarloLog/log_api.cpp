@@ -1,8 +1,8 @@
 #include "log_api.h"
 
+#include "PCurlLibrary.h"
 #include "log_define.h"
 
-#include <curl/curl.h>
 #include <mbedtls/base64.h>
 #include <mbedtls/md5.h>
 
@@ -16,16 +16,6 @@
 #include <ctime>
 
 const char g_hex_hash[] = "0123456789ABCDEF";
-
-int kru_log_init(int32_t flags)
-{
-    return static_cast<int>(curl_global_init(flags));
-}
-
-void kru_log_destroy(void)
-{
-    curl_global_cleanup();
-}
 
 int format_gmt_time_str(int64_t seconds, char *buffer, int bufLen)
 {
@@ -245,7 +235,7 @@ static void append_header(curl_slist **headers, sds *line, const char *format, .
     if (formatted == nullptr)
         return;
     *line = formatted;
-    curl_slist *appended = curl_slist_append(*headers, *line);
+    curl_slist *appended = pcurl::slist_append(*headers, *line);
     if (appended != nullptr)
         *headers = appended;
 }
@@ -283,7 +273,7 @@ post_log_result *post_logs_from_lz4buf(const char *endpoint, const char *accessk
 {
     post_log_result *result = static_cast<post_log_result *>(calloc(1, sizeof(post_log_result)));
     LOG_CHECK(result != nullptr);
-    CURL *curl = curl_easy_init();
+    CURL *curl = pcurl::easy_init();
     if (curl == nullptr)
         return result;
 
@@ -337,44 +327,44 @@ post_log_result *post_logs_from_lz4buf(const char *endpoint, const char *accessk
     sha1Buf[sha1Len] = '\0';
     append_header(&headers, &line, "Authorization:LOG %s:%s", accesskeyId, sha1Buf);
 
-    curl_easy_setopt(curl, CURLOPT_URL, url);
-    curl_easy_setopt(curl, CURLOPT_HTTPHEADER, headers);
-    curl_easy_setopt(curl, CURLOPT_POST, 1L);
-    curl_easy_setopt(curl, CURLOPT_POSTFIELDS, reinterpret_cast<const char *>(buffer->data));
-    curl_easy_setopt(curl, CURLOPT_POSTFIELDSIZE, static_cast<long>(bodyLength));
-    curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
-    curl_easy_setopt(curl, CURLOPT_TCP_NODELAY, 1L);
-    curl_easy_setopt(curl, CURLOPT_USERAGENT, "log-c-lite_0.1.0");
-    curl_easy_setopt(curl, CURLOPT_TIMEOUT, 15L);
-    curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, abort_after_deadline);
-    curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
+    pcurl::easy_setopt(curl, CURLOPT_URL, url);
+    pcurl::easy_setopt(curl, CURLOPT_HTTPHEADER, headers);
+    pcurl::easy_setopt(curl, CURLOPT_POST, 1L);
+    pcurl::easy_setopt(curl, CURLOPT_POSTFIELDS, reinterpret_cast<const char *>(buffer->data));
+    pcurl::easy_setopt(curl, CURLOPT_POSTFIELDSIZE, static_cast<long>(bodyLength));
+    pcurl::easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
+    pcurl::easy_setopt(curl, CURLOPT_TCP_NODELAY, 1L);
+    pcurl::easy_setopt(curl, CURLOPT_USERAGENT, "log-c-lite_0.1.0");
+    pcurl::easy_setopt(curl, CURLOPT_TIMEOUT, 15L);
+    pcurl::easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, abort_after_deadline);
+    pcurl::easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
     if (option != nullptr) {
         if (option->interface != nullptr)
-            curl_easy_setopt(curl, CURLOPT_INTERFACE, option->interface);
+            pcurl::easy_setopt(curl, CURLOPT_INTERFACE, option->interface);
         if (option->operation_timeout > 0)
-            curl_easy_setopt(curl, CURLOPT_TIMEOUT, static_cast<long>(option->operation_timeout));
+            pcurl::easy_setopt(curl, CURLOPT_TIMEOUT, static_cast<long>(option->operation_timeout));
         if (option->connect_timeout > 0)
-            curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT,
-                             static_cast<long>(option->connect_timeout));
+            pcurl::easy_setopt(curl, CURLOPT_CONNECTTIMEOUT,
+                               static_cast<long>(option->connect_timeout));
     }
 
     sds header = sdsnewEmpty(64);
     sds body = nullptr;
-    curl_easy_setopt(curl, CURLOPT_HEADERFUNCTION, header_callback);
-    curl_easy_setopt(curl, CURLOPT_HEADERDATA, &header);
-    curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, write_data);
-    curl_easy_setopt(curl, CURLOPT_WRITEDATA, &body);
+    pcurl::easy_setopt(curl, CURLOPT_HEADERFUNCTION, header_callback);
+    pcurl::easy_setopt(curl, CURLOPT_HEADERDATA, &header);
+    pcurl::easy_setopt(curl, CURLOPT_WRITEFUNCTION, write_data);
+    pcurl::easy_setopt(curl, CURLOPT_WRITEDATA, &body);
 
-    const CURLcode res = curl_easy_perform(curl);
+    const CURLcode res = pcurl::easy_perform(curl);
     if (res != CURLE_OK) {
         sdsfree(body);
-        body = sdsnew(curl_easy_strerror(res));
+        body = sdsnew(pcurl::easy_strerror(res));
         result->status_code = -static_cast<int32_t>(res);
     } else {
         long http_code = 0;
-        const CURLcode info = curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &http_code);
+        const CURLcode info = pcurl::easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &http_code);
         if (info != CURLE_OK) {
-            printf("get info result : %s \n", curl_easy_strerror(info));
+            printf("get info result : %s \n", pcurl::easy_strerror(info));
             result->status_code = -2;
         } else {
             result->status_code = static_cast<int32_t>(http_code);
@@ -388,11 +378,11 @@ post_log_result *post_logs_from_lz4buf(const char *endpoint, const char *accessk
     }
     result->error_message = body;
 
-    curl_slist_free_all(headers);
+    pcurl::slist_free_all(headers);
     sdsfree(url);
     sdsfree(line);
     sdsfree(sigContent);
-    curl_easy_cleanup(curl);
+    pcurl::easy_cleanup(curl);
     return result;
 }
 

@@ -31,9 +31,6 @@ typedef log_post_option post_option;
 // The most answer body kept per request.
 inline constexpr size_t LOG_MAX_ANSWER_BODY = 64 * 1024;
 
-int kru_log_init(int32_t flags);
-void kru_log_destroy(void);
-
 post_log_result *post_logs_from_lz4buf(const char *endpoint, const char *accesskeyId,
                                        const char *accessKey, const char *stsToken,
                                        const char *project, const char *logstore,

@@ -3,42 +3,18 @@
 #include "log_api.h"
 #include "log_producer_manager.h"
 
-#include <curl/curl.h>
-
 #include <cstdarg>
 #include <cstring>
-#include <mutex>
 #include <vector>
 
-static std::mutex g_env_mutex;
-static bool g_env_done = false;
-static log_producer_result g_env_result = LOG_PRODUCER_OK;
-
+// libcurl is loaded and initialised at the first transfer, on a sender thread (PCurlLibrary.h);
+// the environment needs nothing before.
 log_producer_result log_producer_env_init(void)
 {
-    std::lock_guard<std::mutex> guard(g_env_mutex);
-    if (!g_env_done) {
-        g_env_done = true;
-        const int code = kru_log_init(CURL_GLOBAL_ALL);
-        if (code != 0) {
-            vex_error_log("curl_global_init failure, code:%d %s.\n", code,
-                          curl_easy_strerror(static_cast<CURLcode>(code)));
-            g_env_result = LOG_PRODUCER_INVALID;
-        } else {
-            g_env_result = LOG_PRODUCER_OK;
-        }
-    }
-    return g_env_result;
+    return LOG_PRODUCER_OK;
 }
 
-void log_producer_env_destroy(void)
-{
-    std::lock_guard<std::mutex> guard(g_env_mutex);
-    if (g_env_done) {
-        g_env_done = false;
-        kru_log_destroy();
-    }
-}
+void log_producer_env_destroy(void) { }
 
 log_producer *create_log_producer(log_producer_config *config, send_done_callback send_done,
                                   void *user_param)

@@ -9,6 +9,8 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QProcess>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QThread>
 
@@ -410,6 +412,58 @@ TEST_F(PCurlTest, ReusedHandleStartsEveryCallAfresh)
     request = onlyRequest();
     EXPECT_EQ(request.method, QByteArray("GET"));
     EXPECT_FALSE(request.hasHeader("Content-Type"));
+}
+
+// libcurl is loaded at the first transfer, not with the program nor with a PCurl object; a
+// library that cannot be loaded is reported by one Error line and every transfer fails without a
+// handle. Each case in a probe process of its own (CurlProbe.cpp), two transfers, the search
+// path taken as given.
+TEST_F(PCurlTest, LibraryIsLoadedAtTheFirstTransferOrReportedOnce)
+{
+    server.setReply("/page", TestHttpReply::text(200, "hello"));
+    ASSERT_TRUE(QFile(dir.filePath("libcurl.so.4")).open(QIODevice::WriteOnly));
+    struct Case
+    {
+        const char *name;
+        QString searchPath; // LD_LIBRARY_PATH; the installed library when empty
+        QString result; // of each transfer
+        const char *mappedAfter;
+        QString reason; // of the one Error line; none when empty
+    };
+    const Case cases[] = {
+        { "installed library", QString(), "result: 0 hello", "mapped: yes", QString() },
+        { "a file that is no library", dir.path(), "result: 2 ", "mapped: no",
+          dir.filePath("libcurl.so.4") + ": file too short" },
+        { "a library without the entry points", CURL_STUB_DIR, "result: 2 ", "mapped: no",
+          "libcurl.so.4 has no curl_global_init" },
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        QProcess probe;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        if (!c.searchPath.isEmpty())
+            env.insert("LD_LIBRARY_PATH", c.searchPath);
+        probe.setProcessEnvironment(env);
+        probe.start(CURL_PROBE_PATH, { server.url("/page") });
+        ASSERT_TRUE(probe.waitForFinished(60000));
+        ASSERT_EQ(probe.exitCode(), 0) << probe.readAllStandardError().toStdString();
+        const QStringList out = QString::fromUtf8(probe.readAllStandardOutput()).split('\n');
+        const QString all = out.join('\n');
+        EXPECT_EQ(out.filter(QRegularExpression("^(mapped|result): ")),
+                  QStringList({ "mapped: no", c.result, c.result, c.mappedAfter }))
+            << all.toStdString();
+        const QStringList reports = out.filter("libcurl could not be loaded");
+        if (c.reason.isEmpty()) {
+            EXPECT_TRUE(reports.isEmpty()) << all.toStdString();
+            EXPECT_EQ(server.requestCount(), 2);
+        } else {
+            ASSERT_EQ(reports.size(), 1) << all.toStdString();
+            EXPECT_TRUE(reports[0].startsWith("log: ERROR")) << reports[0].toStdString();
+            EXPECT_TRUE(reports[0].contains(c.reason)) << reports[0].toStdString();
+            EXPECT_EQ(server.requestCount(), 0);
+        }
+        server.clearRequests();
+    }
 }
 
 TEST(PCurlNames, FixedTable)

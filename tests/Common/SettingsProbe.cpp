@@ -9,6 +9,7 @@
 // "log: <line>" for every line the log receives; standard error: what the reads report there.
 #include "PInstallSettings.h"
 #include "PSettingsFile.h"
+#include "ProbeOutput.h"
 #include "QsLog.h"
 #include "QsLogDest.h"
 
@@ -19,17 +20,6 @@
 #include <unistd.h>
 
 namespace {
-
-void printLine(const QString &line)
-{
-    std::fprintf(stdout, "%s\n", line.toUtf8().constData());
-    std::fflush(stdout);
-}
-
-void toLog(const QString &message, QsLogging::Level)
-{
-    printLine(QStringLiteral("log: ") + message.trimmed());
-}
 
 bool dropToNobody()
 {

@@ -2,11 +2,11 @@
 
 #include "VarloLogTestSupport.h"
 
+#include "PCurlLibrary.h"
 #include "log_api.h"
 #include "log_builder.h"
 #include "log_producer_client.h"
 
-#include <curl/curl.h>
 #include <gtest/gtest.h>
 
 #include <string>
@@ -173,14 +173,14 @@ TEST_F(LogRequest, TransportFailures)
     post_log_result *result = post(buf, nullptr, 1, 1);
     EXPECT_EQ(result->status_code, -static_cast<int>(CURLE_OPERATION_TIMEDOUT));
     ASSERT_NE(result->error_message, nullptr);
-    EXPECT_STREQ(result->error_message, curl_easy_strerror(CURLE_OPERATION_TIMEDOUT));
+    EXPECT_STREQ(result->error_message, pcurl::easy_strerror(CURLE_OPERATION_TIMEDOUT));
     EXPECT_EQ(result->request_id, nullptr);
     post_log_result_destroy(result);
 
     service.server().stop();
     result = post(buf, nullptr, 1);
     EXPECT_EQ(result->status_code, -static_cast<int>(CURLE_COULDNT_CONNECT));
-    EXPECT_STREQ(result->error_message, curl_easy_strerror(CURLE_COULDNT_CONNECT));
+    EXPECT_STREQ(result->error_message, pcurl::easy_strerror(CURLE_COULDNT_CONNECT));
     post_log_result_destroy(result);
     free_lz4_log_buf(buf);
 }

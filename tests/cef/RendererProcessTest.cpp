@@ -277,6 +277,86 @@ TEST_F(RendererProcess, AKilledRendererEndsItsPendingCalls)
     EXPECT_EQ(call("echo", "[1]"), codec::undefinedResult());
 }
 
+// A call that waits for its result: only its own result is taken while call() runs; whatever
+// the renderer sends before it, and a result that comes late, arrive from the event loop, in
+// order. The waits here are long, so that only the order decides.
+TEST_F(RendererProcess, AWaitingCallTakesOnlyItsOwnResultInOrder)
+{
+    ASSERT_TRUE(host->start());
+    host->browserCreated(1, false);
+    ASSERT_TRUE(tevtest::waitUntil([&] { return host->state() == RendererHost::State::Ready; }));
+    // What arrived, in order: "result:<result>" or "message:<name>".
+    QStringList arrived;
+    auto text = [](const QStringList &list) { return list.join(" | ").toStdString(); };
+    host->onMessage = [&](int, CefRefPtr<CefProcessMessage> m) {
+        arrived << "message:" + m->GetName().toQString();
+    };
+    auto waitingCall = [&](const QString &name, const QByteArray &args, int waitUs) {
+        wire::Call c;
+        c.browserId = 1;
+        c.contextId = "doc";
+        c.name = name;
+        c.args = args;
+        host->call(
+            c, [&](const QByteArray &r) { arrived << "result:" + QString::fromUtf8(r); }, waitUs);
+    };
+    constexpr int Long = 20 * 1000 * 1000;
+
+    struct Case
+    {
+        const char *what;
+        const char *name;
+        QByteArray args;
+        int waitUs;
+        QStringList duringCall; // what arrived before call() returned
+        QStringList atLast;
+    };
+    const Case cases[] = {
+        { "a quick result, taken at once", "echo", R"(["now"])", Long, { R"(result:{"v":"now"})" },
+          { R"(result:{"v":"now"})" } },
+        { "a message sent before the result", "send", R"(["note",["a"]])", Long, {},
+          { "message:note", R"(result:{"v":true})" } },
+        { "a result later than the wait", "sleep", "[400,1]", 20 * 1000, {}, { R"(result:{"v":1})" } },
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        arrived.clear();
+        waitingCall(c.name, c.args, c.waitUs);
+        EXPECT_EQ(text(arrived), text(c.duringCall));
+        ASSERT_TRUE(tevtest::waitUntil([&] { return arrived.size() == c.atLast.size(); }));
+        EXPECT_EQ(text(arrived), text(c.atLast));
+    }
+
+    // A message asked for before the call is answered before it, and a call behind another one
+    // does not wait.
+    arrived.clear();
+    CefRefPtr<CefProcessMessage> ping = CefProcessMessage::Create("ping");
+    ping->GetArgumentList()->SetString(0, "x");
+    host->sendMessage(1, ping);
+    waitingCall("echo", "[1]", Long);
+    EXPECT_TRUE(arrived.isEmpty());
+    ASSERT_TRUE(tevtest::waitUntil([&] { return arrived.size() == 2; }));
+    EXPECT_EQ(text(arrived), text(QStringList({ "message:pong", R"(result:{"v":1})" })));
+    arrived.clear();
+    waitingCall("sleep", "[200,2]", 0);
+    waitingCall("echo", "[3]", Long);
+    EXPECT_TRUE(arrived.isEmpty());
+    ASSERT_TRUE(tevtest::waitUntil([&] { return arrived.size() == 2; }));
+    EXPECT_EQ(text(arrived), text(QStringList({ R"(result:{"v":2})", R"(result:{"v":3})" })));
+
+    // A renderer that ends while the call waits: the wait ends with the channel, the call ends as
+    // undefined and the end is reported.
+    arrived.clear();
+    QElapsedTimer clock;
+    clock.start();
+    waitingCall("exit", "[7]", Long);
+    EXPECT_LT(clock.elapsed(), Long / 1000 / 2);
+    ASSERT_TRUE(tevtest::waitUntil([&] { return ended.ended; }));
+    EXPECT_EQ(text(arrived), text(QStringList({ "result:" + QString(codec::undefinedResult()) })));
+    EXPECT_EQ(ended.ending, RendererHost::Ending::Exited);
+    EXPECT_EQ(ended.code, 7);
+}
+
 TEST_F(RendererProcess, AMissingProgramFailsToStart)
 {
     delete host;

@@ -12,6 +12,7 @@
 #include <QPointer>
 
 #include <functional>
+#include <optional>
 
 namespace tevcef {
 
@@ -32,6 +33,12 @@ public:
     // Reads what has arrived and hands on its complete frames now, without waiting (the
     // socket's thread).
     void readArrived();
+    // Waits up to timeoutUs for the next frame and takes it when accept says so, without the
+    // event loop (the socket's thread). Only when nothing that arrived before waits to be handed
+    // on; a frame it does not accept, and all after it, stay in the channel for onFrame, in
+    // order. Ends at once when the channel ends. Frames sent before keep being written meanwhile.
+    std::optional<wire::Frame> takeNext(int timeoutUs,
+                                        const std::function<bool(const wire::Frame &)> &accept);
 
     // The user id and process id of the peer, or -1 when the system does not tell.
     static qint64 peerUid(QLocalSocket *socket);

@@ -344,6 +344,19 @@ TEST_F(RendererProcess, AWaitingCallTakesOnlyItsOwnResultInOrder)
     ASSERT_TRUE(tevtest::waitUntil([&] { return arrived.size() == 2; }));
     EXPECT_EQ(text(arrived), text(QStringList({ R"(result:{"v":2})", R"(result:{"v":3})" })));
 
+    // Calls and messages in quick succession, each sent as soon as the previous call answered.
+    arrived.clear();
+    QStringList expected;
+    for (int i = 0; i < 50; ++i) {
+        waitingCall("echo", QByteArray::number(i).prepend('[').append(']'), Long);
+        CefRefPtr<CefProcessMessage> m = CefProcessMessage::Create("ping");
+        m->GetArgumentList()->SetString(0, QString::number(i));
+        host->sendMessage(1, m);
+        expected << QString(R"(result:{"v":%1})").arg(i) << "message:pong";
+    }
+    ASSERT_TRUE(tevtest::waitUntil([&] { return arrived.size() == expected.size(); }));
+    EXPECT_EQ(text(arrived), text(expected));
+
     // A renderer that ends while the call waits: the wait ends with the channel, the call ends as
     // undefined and the end is reported.
     arrived.clear();

@@ -5,6 +5,7 @@
 #include <QtEndian>
 
 #include <cerrno>
+#include <utility>
 
 #include <poll.h>
 #include <sys/socket.h>
@@ -209,7 +210,50 @@ ChannelSocket::takeNext(int timeoutUs, const std::function<bool(const wire::Fram
     return std::nullopt;
 }
 
+void ChannelSocket::lingerAfter(int timeoutUs)
+{
+    m_lingerUs = timeoutUs;
+}
+
+bool ChannelSocket::readableWithin(int timeoutUs) const
+{
+    const int fd = m_socket ? int(m_socket->socketDescriptor()) : -1;
+    if (fd < 0)
+        return false;
+    QElapsedTimer clock;
+    clock.start();
+    const timespec now{ 0, 0 };
+    do {
+        pollfd p{ fd, POLLIN, 0 };
+        if (::ppoll(&p, 1, &now, nullptr) > 0)
+            return true;
+    } while (clock.nsecsElapsed() < qint64(timeoutUs) * 1000);
+    return false;
+}
+
 void ChannelSocket::readAvailable()
+{
+    if (!m_open || !m_socket)
+        return;
+    QPointer<ChannelSocket> self(this);
+    ++m_depth;
+    deliverArrived();
+    // Frames that follow within the time asked for are read without the event loop's wake-up;
+    // only here, outside of any frame's handler.
+    while (self && m_depth == 1 && m_lingerUs > 0 && m_open && m_socket) {
+        if (!readableWithin(std::exchange(m_lingerUs, 0)))
+            break;
+        // The socket reads what came (and sees the channel's end); its signal may be held back
+        // while this runs inside it.
+        m_socket->waitForReadyRead(0);
+        if (self)
+            deliverArrived();
+    }
+    if (self && --m_depth == 0)
+        m_lingerUs = 0;
+}
+
+void ChannelSocket::deliverArrived()
 {
     if (!m_open || !m_socket)
         return;

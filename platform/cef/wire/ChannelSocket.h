@@ -39,6 +39,9 @@ public:
     // order. Ends at once when the channel ends. Frames sent before keep being written meanwhile.
     std::optional<wire::Frame> takeNext(int timeoutUs,
                                         const std::function<bool(const wire::Frame &)> &accept);
+    // Called from onFrame: once the frames that have arrived are handed on, looks for more for
+    // up to timeoutUs before the event loop runs again (the socket's thread).
+    void lingerAfter(int timeoutUs);
 
     // The user id and process id of the peer, or -1 when the system does not tell.
     static qint64 peerUid(QLocalSocket *socket);
@@ -50,6 +53,8 @@ signals:
 
 private:
     void readAvailable();
+    void deliverArrived();
+    bool readableWithin(int timeoutUs) const;
     void flushPending();
     void finish();
 
@@ -60,6 +65,8 @@ private:
     QByteArray m_pending; // frames from other threads, not yet written
     bool m_flushQueued = false;
     bool m_open = true;
+    int m_depth = 0; // readAvailable calls running (a handler may spin an event loop)
+    int m_lingerUs = 0;
 };
 
 } // namespace tevcef

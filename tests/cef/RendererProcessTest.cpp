@@ -47,6 +47,19 @@ struct Ended
     int code = -1;
 };
 
+// Ends the host's pending calls, whose replies see the scope's variables, before they go.
+struct ReleaseAtEnd
+{
+    RendererHost *&host;
+    ~ReleaseAtEnd()
+    {
+        if (::testing::Test::HasFatalFailure() && host) {
+            host->stopAndRelease();
+            host = nullptr;
+        }
+    }
+};
+
 class RendererProcess : public ::testing::Test
 {
 protected:
@@ -142,6 +155,39 @@ TEST_F(RendererProcess, ServesCallsAndMessagesBothWays)
     EXPECT_GT(callEnd, 0);
     EXPECT_GT(during, callEnd) << log.constData();
     EXPECT_FALSE(ended.ended);
+}
+
+// Frames that reach the renderer while a native function runs an event loop of its own (a
+// dialog's) run after it, without waiting for another frame to come.
+TEST_F(RendererProcess, FramesArrivingDuringACallsOwnLoopRunAfterIt)
+{
+    ASSERT_TRUE(host->start());
+    host->browserCreated(1, false);
+    ASSERT_TRUE(tevtest::waitUntil([&] { return host->state() == RendererHost::State::Ready; }));
+    for (const char *ownLoop : { "false", "true" }) {
+        SCOPED_TRACE(ownLoop);
+        messages.clear();
+        QByteArray sleepResult, echoResult;
+        ReleaseAtEnd release{ host };
+        wire::Call sleep;
+        sleep.browserId = 1;
+        sleep.contextId = "doc";
+        sleep.name = "sleep";
+        sleep.args = QByteArray("[300,1,true,") + ownLoop + "]";
+        host->call(sleep, [&](const QByteArray &r) { sleepResult = r; });
+        // Sent once the call has begun.
+        ASSERT_TRUE(tevtest::waitUntil([&] { return messages.size() == 1; }));
+        EXPECT_EQ(messages[0].second->GetName().toQString(), "sleeping");
+        host->sendMessage(1, CefProcessMessage::Create("ping"));
+        wire::Call echo = sleep;
+        echo.name = "echo";
+        echo.args = "[2]";
+        host->call(echo, [&](const QByteArray &r) { echoResult = r; });
+        ASSERT_TRUE(tevtest::waitUntil([&] { return !echoResult.isEmpty() && messages.size() == 2; }));
+        EXPECT_EQ(sleepResult, R"({"v":1})");
+        EXPECT_EQ(echoResult, R"({"v":2})");
+        EXPECT_EQ(messages[1].second->GetName().toQString(), "pong");
+    }
 }
 
 TEST_F(RendererProcess, StartInformationKnownAtTheStartGoesWithTheProcessOnly)
@@ -287,6 +333,7 @@ TEST_F(RendererProcess, AWaitingCallTakesOnlyItsOwnResultInOrder)
     ASSERT_TRUE(tevtest::waitUntil([&] { return host->state() == RendererHost::State::Ready; }));
     // What arrived, in order: "result:<result>" or "message:<name>".
     QStringList arrived;
+    ReleaseAtEnd release{ host };
     auto text = [](const QStringList &list) { return list.join(" | ").toStdString(); };
     host->onMessage = [&](int, CefRefPtr<CefProcessMessage> m) {
         arrived << "message:" + m->GetName().toQString();

@@ -238,16 +238,20 @@ void ChannelSocket::readAvailable()
     QPointer<ChannelSocket> self(this);
     ++m_depth;
     deliverArrived();
-    // Frames that follow within the time asked for are read without the event loop's wake-up;
-    // only here, outside of any frame's handler.
-    while (self && m_depth == 1 && m_lingerUs > 0 && m_open && m_socket) {
-        if (!readableWithin(std::exchange(m_lingerUs, 0)))
-            break;
-        // The socket reads what came (and sees the channel's end); its signal may be held back
-        // while this runs inside it.
-        m_socket->waitForReadyRead(0);
-        if (self)
+    // Only here, outside of any frame's handler.
+    while (self && m_depth == 1 && m_open && m_socket) {
+        // What the socket read while a handler ran an event loop of its own came without its
+        // signal (it does not signal inside its own signal): handed on now.
+        if (m_socket->bytesAvailable() > 0) {
             deliverArrived();
+            continue;
+        }
+        // Frames that follow within the time asked for are read without the event loop's
+        // wake-up.
+        if (m_lingerUs <= 0 || !readableWithin(std::exchange(m_lingerUs, 0)))
+            break;
+        // The socket reads what came (and sees the channel's end), without its signal here.
+        m_socket->waitForReadyRead(0);
     }
     if (self && --m_depth == 0)
         m_lingerUs = 0;

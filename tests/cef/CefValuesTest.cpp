@@ -5,10 +5,12 @@
 #include "include/cef_values.h"
 
 #include <QDataStream>
+#include <QtEndian>
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <vector>
 
 using namespace tevcef;
 
@@ -176,6 +178,63 @@ TEST(ChannelWire, FramesOfEveryKindRoundTrip)
     ASSERT_TRUE(m);
     EXPECT_EQ(m->message.arguments->GetSize(), 0u);
     EXPECT_FALSE(reader.next());
+}
+
+TEST(ChannelWire, LongCallArgumentsArriveWholeWhereverTheFrameSits)
+{
+    wire::Call call;
+    call.id = 4;
+    call.name = "echo";
+    call.args = "[\"" + QByteArray(300 * 1024, 'a') + "b\"]";
+    const QByteArray longCall = wire::encodeCall(call);
+    const QByteArray result = wire::encodeCallResult({ 8, "{}" });
+    struct Case
+    {
+        const char *what;
+        QByteArray before, after;
+        int piece; // bytes handed to the reader at a time; 0: all at once
+    };
+    const Case cases[] = {
+        { "alone", {}, {}, 0 },
+        { "behind another frame", result, {}, 0 },
+        { "before another frame", {}, result, 0 },
+        { "between frames, in pieces", result, result, 4096 },
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        const QByteArray stream = c.before + longCall + c.after;
+        wire::FrameReader reader;
+        std::vector<wire::Frame> frames;
+        for (int at = 0; at < stream.size();) {
+            const int n = c.piece > 0 ? c.piece : stream.size();
+            reader.append(stream.mid(at, n));
+            at += n;
+            while (std::optional<wire::Frame> f = reader.next())
+                frames.push_back(std::move(*f));
+        }
+        ASSERT_FALSE(reader.damaged());
+        ASSERT_EQ(frames.size(), size_t(1 + !c.before.isEmpty() + !c.after.isEmpty()));
+        const wire::Frame &f = frames[c.before.isEmpty() ? 0 : 1];
+        EXPECT_EQ(f.type, wire::FrameType::Call);
+        EXPECT_EQ(f.call.id, 4u);
+        EXPECT_EQ(f.call.name, "echo");
+        EXPECT_TRUE(f.call.args == call.args);
+        for (const wire::Frame &other : frames)
+            EXPECT_TRUE(&other == &f || other.result.id == 8u);
+        EXPECT_FALSE(reader.holdsBytes());
+    }
+
+    // The arguments' length must end the frame.
+    for (const int change : { -1, 1 }) {
+        QByteArray damaged = longCall;
+        const int lengthAt = longCall.size() - call.args.size() - 4;
+        const quint32 length = qFromBigEndian<quint32>(damaged.constData() + lengthAt);
+        qToBigEndian<quint32>(quint32(int(length) + change), damaged.data() + lengthAt);
+        wire::FrameReader reader;
+        reader.append(damaged);
+        EXPECT_FALSE(reader.next()) << change;
+        EXPECT_TRUE(reader.damaged()) << change;
+    }
 }
 
 TEST(ChannelWire, StartInformationInTheEnvironment)

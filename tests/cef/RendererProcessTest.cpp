@@ -47,6 +47,19 @@ struct Ended
     int code = -1;
 };
 
+// Ends the host's pending calls, whose replies see the scope's variables, before they go.
+struct ReleaseAtEnd
+{
+    RendererHost *&host;
+    ~ReleaseAtEnd()
+    {
+        if (::testing::Test::HasFatalFailure() && host) {
+            host->stopAndRelease();
+            host = nullptr;
+        }
+    }
+};
+
 class RendererProcess : public ::testing::Test
 {
 protected:
@@ -142,6 +155,39 @@ TEST_F(RendererProcess, ServesCallsAndMessagesBothWays)
     EXPECT_GT(callEnd, 0);
     EXPECT_GT(during, callEnd) << log.constData();
     EXPECT_FALSE(ended.ended);
+}
+
+// Frames that reach the renderer while a native function runs an event loop of its own (a
+// dialog's) run after it, without waiting for another frame to come.
+TEST_F(RendererProcess, FramesArrivingDuringACallsOwnLoopRunAfterIt)
+{
+    ASSERT_TRUE(host->start());
+    host->browserCreated(1, false);
+    ASSERT_TRUE(tevtest::waitUntil([&] { return host->state() == RendererHost::State::Ready; }));
+    for (const char *ownLoop : { "false", "true" }) {
+        SCOPED_TRACE(ownLoop);
+        messages.clear();
+        QByteArray sleepResult, echoResult;
+        ReleaseAtEnd release{ host };
+        wire::Call sleep;
+        sleep.browserId = 1;
+        sleep.contextId = "doc";
+        sleep.name = "sleep";
+        sleep.args = QByteArray("[300,1,true,") + ownLoop + "]";
+        host->call(sleep, [&](const QByteArray &r) { sleepResult = r; });
+        // Sent once the call has begun.
+        ASSERT_TRUE(tevtest::waitUntil([&] { return messages.size() == 1; }));
+        EXPECT_EQ(messages[0].second->GetName().toQString(), "sleeping");
+        host->sendMessage(1, CefProcessMessage::Create("ping"));
+        wire::Call echo = sleep;
+        echo.name = "echo";
+        echo.args = "[2]";
+        host->call(echo, [&](const QByteArray &r) { echoResult = r; });
+        ASSERT_TRUE(tevtest::waitUntil([&] { return !echoResult.isEmpty() && messages.size() == 2; }));
+        EXPECT_EQ(sleepResult, R"({"v":1})");
+        EXPECT_EQ(echoResult, R"({"v":2})");
+        EXPECT_EQ(messages[1].second->GetName().toQString(), "pong");
+    }
 }
 
 TEST_F(RendererProcess, StartInformationKnownAtTheStartGoesWithTheProcessOnly)
@@ -275,6 +321,100 @@ TEST_F(RendererProcess, AKilledRendererEndsItsPendingCalls)
     EXPECT_EQ(host->state(), RendererHost::State::Ended);
     // Later calls end at once.
     EXPECT_EQ(call("echo", "[1]"), codec::undefinedResult());
+}
+
+// A call that waits for its result: only its own result is taken while call() runs; whatever
+// the renderer sends before it, and a result that comes late, arrive from the event loop, in
+// order. The waits here are long, so that only the order decides.
+TEST_F(RendererProcess, AWaitingCallTakesOnlyItsOwnResultInOrder)
+{
+    ASSERT_TRUE(host->start());
+    host->browserCreated(1, false);
+    ASSERT_TRUE(tevtest::waitUntil([&] { return host->state() == RendererHost::State::Ready; }));
+    // What arrived, in order: "result:<result>" or "message:<name>".
+    QStringList arrived;
+    ReleaseAtEnd release{ host };
+    auto text = [](const QStringList &list) { return list.join(" | ").toStdString(); };
+    host->onMessage = [&](int, CefRefPtr<CefProcessMessage> m) {
+        arrived << "message:" + m->GetName().toQString();
+    };
+    auto waitingCall = [&](const QString &name, const QByteArray &args, int waitUs) {
+        wire::Call c;
+        c.browserId = 1;
+        c.contextId = "doc";
+        c.name = name;
+        c.args = args;
+        host->call(
+            c, [&](const QByteArray &r) { arrived << "result:" + QString::fromUtf8(r); }, waitUs);
+    };
+    constexpr int Long = 20 * 1000 * 1000;
+
+    struct Case
+    {
+        const char *what;
+        const char *name;
+        QByteArray args;
+        int waitUs;
+        QStringList duringCall; // what arrived before call() returned
+        QStringList atLast;
+    };
+    const Case cases[] = {
+        { "a quick result, taken at once", "echo", R"(["now"])", Long, { R"(result:{"v":"now"})" },
+          { R"(result:{"v":"now"})" } },
+        { "a message sent before the result", "send", R"(["note",["a"]])", Long, {},
+          { "message:note", R"(result:{"v":true})" } },
+        { "a result later than the wait", "sleep", "[400,1]", 20 * 1000, {}, { R"(result:{"v":1})" } },
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        arrived.clear();
+        waitingCall(c.name, c.args, c.waitUs);
+        EXPECT_EQ(text(arrived), text(c.duringCall));
+        ASSERT_TRUE(tevtest::waitUntil([&] { return arrived.size() == c.atLast.size(); }));
+        EXPECT_EQ(text(arrived), text(c.atLast));
+    }
+
+    // A message asked for before the call is answered before it, and a call behind another one
+    // does not wait.
+    arrived.clear();
+    CefRefPtr<CefProcessMessage> ping = CefProcessMessage::Create("ping");
+    ping->GetArgumentList()->SetString(0, "x");
+    host->sendMessage(1, ping);
+    waitingCall("echo", "[1]", Long);
+    EXPECT_TRUE(arrived.isEmpty());
+    ASSERT_TRUE(tevtest::waitUntil([&] { return arrived.size() == 2; }));
+    EXPECT_EQ(text(arrived), text(QStringList({ "message:pong", R"(result:{"v":1})" })));
+    arrived.clear();
+    waitingCall("sleep", "[200,2]", 0);
+    waitingCall("echo", "[3]", Long);
+    EXPECT_TRUE(arrived.isEmpty());
+    ASSERT_TRUE(tevtest::waitUntil([&] { return arrived.size() == 2; }));
+    EXPECT_EQ(text(arrived), text(QStringList({ R"(result:{"v":2})", R"(result:{"v":3})" })));
+
+    // Calls and messages in quick succession, each sent as soon as the previous call answered.
+    arrived.clear();
+    QStringList expected;
+    for (int i = 0; i < 50; ++i) {
+        waitingCall("echo", QByteArray::number(i).prepend('[').append(']'), Long);
+        CefRefPtr<CefProcessMessage> m = CefProcessMessage::Create("ping");
+        m->GetArgumentList()->SetString(0, QString::number(i));
+        host->sendMessage(1, m);
+        expected << QString(R"(result:{"v":%1})").arg(i) << "message:pong";
+    }
+    ASSERT_TRUE(tevtest::waitUntil([&] { return arrived.size() == expected.size(); }));
+    EXPECT_EQ(text(arrived), text(expected));
+
+    // A renderer that ends while the call waits: the wait ends with the channel, the call ends as
+    // undefined and the end is reported.
+    arrived.clear();
+    QElapsedTimer clock;
+    clock.start();
+    waitingCall("exit", "[7]", Long);
+    EXPECT_LT(clock.elapsed(), Long / 1000 / 2);
+    ASSERT_TRUE(tevtest::waitUntil([&] { return ended.ended; }));
+    EXPECT_EQ(text(arrived), text(QStringList({ "result:" + QString(codec::undefinedResult()) })));
+    EXPECT_EQ(ended.ending, RendererHost::Ending::Exited);
+    EXPECT_EQ(ended.code, 7);
 }
 
 TEST_F(RendererProcess, AMissingProgramFailsToStart)

@@ -9,6 +9,9 @@
 #include <QEventLoop>
 #include <QTimer>
 
+#include <cstdio>
+#include <cstdlib>
+
 const char TestExtensionCode[] = R"JS(var tevTest;if (!tevTest)  tevTest = {};(function() {
   tevTest.echo = function() { native function echo(); return echo.apply(this, arguments); };
   tevTest.describe = function() { native function describe(); return describe.apply(this, arguments); };
@@ -18,6 +21,7 @@ const char TestExtensionCode[] = R"JS(var tevTest;if (!tevTest)  tevTest = {};(f
   tevTest.context = function() { native function context(); return context(); };
   tevTest.send = function(name, list) { native function send(); return send(name, list); };
   tevTest.log = function() { native function log(); return log(); };
+  tevTest.exit = function(code) { native function exit(); return exit(code); };
 })();)JS";
 
 namespace {
@@ -142,6 +146,10 @@ private:
             retval = CefV8Value::CreateBool(
                 context->GetBrowser()->SendProcessMessage(PID_BROWSER, message));
             return true;
+        }
+        if (fn == "exit") {
+            std::fflush(nullptr);
+            std::_Exit(args.empty() ? 0 : args[0]->GetIntValue());
         }
         if (fn == "log") {
             retval = CefV8Value::CreateArray(m_app->log.size());

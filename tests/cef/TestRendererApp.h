@@ -7,9 +7,10 @@
 // argument naming its kind; fail(text) throws text; unhandled() is not handled; sleep(ms, value,
 // announce) spins an event loop for ms, then returns value (announce: a "sleeping" message to the
 // browser first); context() returns [browser id, context valid, main frame, frame URL, popup];
-// send(name, [strings]) sends a process message to the browser; log() returns the event log (its
-// start information, call starts and ends, received messages, created and released contexts). A
-// "ping" message is answered with "pong" carrying the same arguments.
+// send(name, [strings]) sends a process message to the browser; exit(code) ends the process at
+// once with that code; log() returns the event log (its start information, call starts and ends,
+// received messages, created and released contexts). A "ping" message is answered with "pong"
+// carrying the same arguments.
 
 #include "include/cef_app.h"
 #include "include/cef_render_process_handler.h"

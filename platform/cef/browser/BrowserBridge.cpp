@@ -83,6 +83,9 @@ bool sameOrigin(const QUrl &a, const QUrl &b)
     return a.host() == b.host() && a.port() == b.port();
 }
 
+// How long a prompt()'s call waits in its handler for the renderer's answer.
+constexpr int PromptWaitUs = 400;
+
 bool onUiThread()
 {
     return QCoreApplication::instance()
@@ -517,12 +520,14 @@ bool BrowserBridge::handlePrompt(CefRefPtr<CefBrowser> browser, QObject *request
         return true;
     }
     call.args = oneString ? wire::encodeStringArgument(defaultText) : args.toUtf8();
-    forwardCall(entry->second, std::move(call), reply);
+    // A renderer free to answer at once mostly does within this: the page gets its result
+    // without another round of the event loop.
+    forwardCall(entry->second, std::move(call), reply, PromptWaitUs);
     return true;
 }
 
 void BrowserBridge::forwardCall(Entry &entry, wire::Call call,
-                                std::function<void(const QByteArray &)> reply)
+                                std::function<void(const QByteArray &)> reply, int waitUs)
 {
     // Only what an extension declares is callable.
     const QVector<QSet<QString>> &declared = entry.group->declared;
@@ -536,7 +541,7 @@ void BrowserBridge::forwardCall(Entry &entry, wire::Call call,
         reply(overArguments());
         return;
     }
-    hostFor(entry.group)->call(std::move(call), std::move(reply));
+    hostFor(entry.group)->call(std::move(call), std::move(reply), waitUs);
 }
 
 bool BrowserBridge::sendToRenderer(CefRefPtr<CefBrowser> browser, CefProcessId target,

@@ -133,8 +133,10 @@ private:
     void startSpareNow();
     RendererHost *takeSpare();
     void addScripts(Entry &entry);
-    // Checks a call and forwards it to the renderer; reply gets the encoded result.
-    void forwardCall(Entry &entry, wire::Call call, std::function<void(const QByteArray &)> reply);
+    // Checks a call and forwards it to the renderer; reply gets the encoded result (see
+    // RendererHost::call for waitUs).
+    void forwardCall(Entry &entry, wire::Call call, std::function<void(const QByteArray &)> reply,
+                     int waitUs = 0);
     // A piece of long arguments; gives the piece's answer, empty when it does not continue the
     // pieces so far.
     QByteArray addPiece(Entry &entry, const QUrlQuery &query);

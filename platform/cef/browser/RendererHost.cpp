@@ -258,7 +258,7 @@ void RendererHost::contextsReleased(int browserId)
     send(wire::encodeBrowserEvent(wire::FrameType::ContextsReleased, { browserId, false }));
 }
 
-void RendererHost::call(wire::Call call, Reply reply)
+void RendererHost::call(wire::Call call, Reply reply, int waitUs)
 {
     if (m_state == State::Ended || m_released) {
         reply(QByteArray(wire::UndefinedResult));
@@ -270,8 +270,16 @@ void RendererHost::call(wire::Call call, Reply reply)
         reply(wire::overLimitResult("call", wire::Limits::frameLimit));
         return;
     }
-    m_pendingCalls.emplace(call.id, std::move(reply));
+    const quint64 id = call.id;
+    m_pendingCalls.emplace(id, std::move(reply));
     send(frame);
+    if (waitUs <= 0 || m_pendingCalls.size() != 1 || m_state != State::Ready || !m_channel)
+        return;
+    std::optional<wire::Frame> result = m_channel->takeNext(waitUs, [id](const wire::Frame &f) {
+        return f.type == wire::FrameType::CallResult && f.result.id == id;
+    });
+    if (result)
+        onFrame(std::move(*result));
 }
 
 void RendererHost::sendMessage(int browserId, CefRefPtr<CefProcessMessage> message)

@@ -70,8 +70,10 @@ public:
     void contextsReleased(int browserId);
     // Forwards a native call; reply gets the encoded result, undefined when the renderer ends
     // first, wire::overLimitResult when the call's frame is over the limit. Calls run one at a
-    // time in the renderer, in the order sent.
-    void call(wire::Call call, Reply reply);
+    // time in the renderer, in the order sent. waitUs: how long to wait here for the result,
+    // when the renderer has no other call to answer first; a result that comes later, or after
+    // other frames, arrives through the event loop.
+    void call(wire::Call call, Reply reply, int waitUs = 0);
     void sendMessage(int browserId, CefRefPtr<CefProcessMessage> message);
 
     std::function<void(int browserId, CefRefPtr<CefProcessMessage> message)> onMessage;

@@ -29,6 +29,8 @@ namespace {
 
 // How long a loop that outlasts the channel may run before the process ends from inside it.
 constexpr int ForeignLoopGraceMs = 300;
+// How long the renderer looks for the next frame after a native call, before it sleeps.
+constexpr int CallLingerUs = 300;
 
 int runRenderer(const QString &channelName, CefRefPtr<CefApp> app)
 {
@@ -55,7 +57,11 @@ int runRenderer(const QString &channelName, CefRefPtr<CefApp> app)
 
     QEventLoop loop;
     std::unique_ptr<RendererRuntime> runtime;
-    ChannelSocket channel(socket, [&runtime](wire::Frame frame) {
+    ChannelSocket channel(socket, [&runtime, &channel](wire::Frame frame) {
+        // A page that made a native call mostly makes the next one soon after the answer: it is
+        // looked for a little longer than a wake-up from the event loop would take.
+        if (frame.type == wire::FrameType::Call)
+            channel.lingerAfter(CallLingerUs);
         if (runtime)
             runtime->post(std::move(frame));
     });

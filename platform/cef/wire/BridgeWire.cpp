@@ -272,6 +272,9 @@ bool readEntry(QDataStream &in, ValueEntry &entry, int depth)
     return in.status() == QDataStream::Ok;
 }
 
+// Call arguments at least this long are not copied out of the reader's buffer.
+constexpr quint32 LongArguments = 64 * 1024;
+
 // A frame: 4-byte big-endian payload length, then the payload (type byte and fields); empty when
 // the payload is over the limit.
 template<class Fill> QByteArray frame(FrameType type, Fill fill)
@@ -386,6 +389,7 @@ std::optional<Frame> FrameReader::next()
     // Read in place; the buffer is not touched until the frame is decoded.
     const QByteArray payload
         = QByteArray::fromRawData(m_buffer.constData() + m_offset + 4, int(size));
+    const int start = m_offset + 4;
     m_offset += 4 + int(size);
     struct Compact
     {
@@ -408,6 +412,7 @@ std::optional<Frame> FrameReader::next()
     in >> type;
     Frame f;
     f.type = FrameType(type);
+    int argumentsAt = -1;
     switch (f.type) {
     case FrameType::Hello: {
         quint32 count = 0;
@@ -421,7 +426,19 @@ std::optional<Frame> FrameReader::next()
     }
     case FrameType::Call:
         in >> f.call.id >> f.call.browserId >> f.call.extension >> f.call.contextId
-            >> f.call.mainFrame >> f.call.frameUrl >> f.call.name >> f.call.args;
+            >> f.call.mainFrame >> f.call.frameUrl >> f.call.name;
+        // Long arguments of the last frame in the buffer keep the buffer instead of a copy.
+        if (m_offset == m_buffer.size() && size - in.device()->pos() > LongArguments) {
+            quint32 length = 0;
+            in >> length;
+            argumentsAt = int(in.device()->pos());
+            if (in.status() == QDataStream::Ok && length == size - quint32(argumentsAt))
+                in.skipRawData(int(length));
+            else
+                in.setStatus(QDataStream::ReadCorruptData);
+        } else {
+            in >> f.call.args;
+        }
         break;
     case FrameType::CallResult:
         in >> f.result.id >> f.result.result;
@@ -445,6 +462,12 @@ std::optional<Frame> FrameReader::next()
     if (in.status() != QDataStream::Ok || !in.atEnd()) {
         m_damaged = true;
         return std::nullopt;
+    }
+    if (argumentsAt >= 0) {
+        f.call.args = std::move(m_buffer);
+        m_buffer = QByteArray();
+        m_offset = 0;
+        f.call.args.remove(0, start + argumentsAt);
     }
     return f;
 }

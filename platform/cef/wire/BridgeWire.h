@@ -136,6 +136,8 @@ public:
     // nothing when the stream cannot be read or a frame is over Limits::frameLimit.
     std::optional<Frame> next();
     bool damaged() const { return m_damaged; }
+    // Bytes taken in and not handed out yet (part of a frame or whole frames).
+    bool holdsBytes() const { return m_buffer.size() > m_offset; }
 
 private:
     QByteArray m_buffer;

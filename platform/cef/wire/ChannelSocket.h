@@ -12,6 +12,7 @@
 #include <QPointer>
 
 #include <functional>
+#include <optional>
 
 namespace tevcef {
 
@@ -32,6 +33,15 @@ public:
     // Reads what has arrived and hands on its complete frames now, without waiting (the
     // socket's thread).
     void readArrived();
+    // Waits up to timeoutUs for the next frame and takes it when accept says so, without the
+    // event loop (the socket's thread). Only when nothing that arrived before waits to be handed
+    // on; a frame it does not accept, and all after it, stay in the channel for onFrame, in
+    // order. Ends at once when the channel ends. Frames sent before keep being written meanwhile.
+    std::optional<wire::Frame> takeNext(int timeoutUs,
+                                        const std::function<bool(const wire::Frame &)> &accept);
+    // Called from onFrame: once the frames that have arrived are handed on, looks for more for
+    // up to timeoutUs before the event loop runs again (the socket's thread).
+    void lingerAfter(int timeoutUs);
 
     // The user id and process id of the peer, or -1 when the system does not tell.
     static qint64 peerUid(QLocalSocket *socket);
@@ -43,6 +53,8 @@ signals:
 
 private:
     void readAvailable();
+    void deliverArrived();
+    bool readableWithin(int timeoutUs) const;
     void flushPending();
     void finish();
 
@@ -53,6 +65,8 @@ private:
     QByteArray m_pending; // frames from other threads, not yet written
     bool m_flushQueued = false;
     bool m_open = true;
+    int m_depth = 0; // readAvailable calls running (a handler may spin an event loop)
+    int m_lingerUs = 0;
 };
 
 } // namespace tevcef

@@ -175,6 +175,7 @@ int runTevBrowser(int argc, char **argv)
     // 4. The application.
     auto app = std::make_unique<QApplication>(argc, argv);
     const qint64 applicationReady = sinceStart.elapsed();
+    PStartup::connectSessionBusAhead();
     PStartup::setApplicationNames();
     PStartup::substituteFonts();
     QApplication::setQuitOnLastWindowClosed(false); // closing the window only hides it

@@ -66,7 +66,10 @@ void PBrowserProgram::attach(QWidget *mainWindow, PSingleInstance *instance)
     m_shortcut = std::make_unique<PQuitShortcut>();
     connect(m_shortcut.get(), &PQuitShortcut::activated, this,
             [this] { terminate(QStringLiteral("Ctrl+Q")); });
-    m_tray = std::make_unique<PDesktopTray>(QIcon(QStringLiteral(":/newicon/resources/tevIcon1.ico")));
+    // The window's own icon is that picture, decoded already: the tray shares it.
+    m_tray = std::make_unique<PDesktopTray>(
+        mainWindow ? mainWindow->windowIcon()
+                   : QIcon(QStringLiteral(":/newicon/resources/tevIcon1.ico")));
     connect(m_tray.get(), &PDesktopTray::quitRequested, this,
             [this] { terminate(QStringLiteral("tray menu")); });
     connect(m_tray.get(), &PDesktopTray::reopenRequested, this, &PBrowserProgram::reopen);
@@ -175,6 +178,7 @@ int runTevBrowser(int argc, char **argv)
     // 4. The application.
     auto app = std::make_unique<QApplication>(argc, argv);
     const qint64 applicationReady = sinceStart.elapsed();
+    PStartup::connectSessionBusAhead();
     PStartup::setApplicationNames();
     PStartup::substituteFonts();
     QApplication::setQuitOnLastWindowClosed(false); // closing the window only hides it

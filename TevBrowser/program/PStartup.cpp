@@ -11,6 +11,7 @@
 #include "QsLogDest.h"
 
 #include <QCoreApplication>
+#include <QDBusConnection>
 #include <QDebug>
 #include <QDir>
 #include <QFile>
@@ -21,6 +22,9 @@
 #include <QStandardPaths>
 #include <QTextCodec>
 #include <QTranslator>
+
+#include <memory>
+#include <thread>
 
 namespace PStartup {
 
@@ -38,6 +42,16 @@ void substituteFonts()
     const QString formFont = QStringLiteral("微软雅黑");
     if (!QFontDatabase().hasFamily(formFont))
         QFont::insertSubstitution(formFont, QStringLiteral("WenQuanYi Micro Hei"));
+}
+
+std::shared_future<bool> connectSessionBusAhead()
+{
+    auto reached = std::make_shared<std::promise<bool>>();
+    std::shared_future<bool> result = reached->get_future().share();
+    // Detached: a bus that never answers holds this thread, not the program's end.
+    std::thread([reached] { reached->set_value(QDBusConnection::sessionBus().isConnected()); })
+        .detach();
+    return result;
 }
 
 QString dataFolder()

@@ -4,6 +4,8 @@
 
 #include <QString>
 
+#include <future>
+
 class QTranslator;
 
 // The main program's start-up steps, each usable on its own (tests call them one by one);
@@ -20,6 +22,12 @@ void setApplicationNames();
 // counterpart "WenQuanYi Micro Hei" stands in for it in every locale (otherwise Latin text falls
 // back to a wider font and no longer fits the forms' fixed widths).
 void substituteFonts();
+// Connects to the session bus on a thread of its own and returns at once. The toolkit asks for
+// the bus on this thread while the first windows are built (its accessibility check, the tray
+// icon) and waits for the connection there; made ahead, its milliseconds (without a bus address
+// libdbus first tries to start a bus) run beside the rest of the start-up. The result says
+// whether the bus was reached; nobody has to wait for it.
+std::shared_future<bool> connectSessionBusAhead();
 // The shared data folder and the settings file "TevConfig.ini" in it.
 QString dataFolder();
 QString settingsFilePath();

@@ -3,6 +3,7 @@
 #include "MainWindowBrowser.h"
 
 #include "BreathlightBox.h"
+#include "BrowserContentWrapper.h"
 #include "HalviDialog.h"
 #include "MessageWindow.h"
 #include "PNetDiagnosisWindow.h"
@@ -24,7 +25,12 @@ void MainWindowBrowser::initStatusPanel()
 
 void MainWindowBrowser::initMessageWindow()
 {
-    m_messageWindow = new MessageWindow(this);
+    // Its page waits for the end of the first load of a tab (the home tab's at start-up) or
+    // the bell's first press: a second page made at once would share the engine's start with
+    // the home page and delay it.
+    m_messageWindow = new MessageWindow(this, MessageWindow::Page::Later);
+    connect(m_contents, &BrowserContentWrapper::onNavigationState, m_messageWindow,
+            &MessageWindow::loadPage);
 }
 
 void MainWindowBrowser::changeBreathlightState(bool normal)

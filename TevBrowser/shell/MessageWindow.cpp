@@ -9,7 +9,7 @@
 
 #include <QEvent>
 
-MessageWindow::MessageWindow(QWidget *parent)
+MessageWindow::MessageWindow(QWidget *parent, Page page)
     : QMainWindow(parent), ui(new Ui::MessageWindow),
       m_icon(QStringLiteral(":/newImage/resources/bell_0.png"))
 {
@@ -20,6 +20,17 @@ MessageWindow::MessageWindow(QWidget *parent)
     setWindowIcon(m_icon);
     installEventFilter(this);
 
+    if (page == Page::AtConstruction)
+        loadPage();
+    connect(ui->pushButton_Close, SIGNAL(clicked()), this, SLOT(hide()));
+
+    setSize(495, 800);
+}
+
+void MessageWindow::loadPage()
+{
+    if (m_view)
+        return;
     // An unconfigured server leaves the page empty rather than loading a local path.
     const QString base = PEnvUtil::getVarloUrl();
     const QString url = base.isEmpty() ? QString() : base + QStringLiteral("/message");
@@ -27,10 +38,7 @@ MessageWindow::MessageWindow(QWidget *parent)
         QLOG_ERROR() << "message centre address not configured";
     }
     m_view = PPageHost::createView(url, ui->frame, this);
-    connect(ui->pushButton_Close, SIGNAL(clicked()), this, SLOT(hide()));
     ui->verticalLayout->addWidget(m_view);
-
-    setSize(495, 800);
 }
 
 MessageWindow::~MessageWindow()
@@ -82,7 +90,9 @@ MessageWindow *MessageWindow::toggleFrom(MessageWindow *window, QWidget *parent)
 
 void MessageWindow::fresh()
 {
-    if (!m_view->browserIsLoading())
+    if (!m_view)
+        loadPage();
+    else if (!m_view->browserIsLoading())
         m_view->browserReload();
 }
 

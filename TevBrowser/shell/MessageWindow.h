@@ -18,7 +18,11 @@ class MessageWindow : public QMainWindow
 {
     Q_OBJECT
 public:
-    explicit MessageWindow(QWidget *parent);
+    // When the page view is made and its page loaded: at construction, or at the first
+    // loadPage() or fresh().
+    enum class Page { AtConstruction, Later };
+
+    explicit MessageWindow(QWidget *parent, Page page = Page::AtConstruction);
     ~MessageWindow() override;
 
     bool eventFilter(QObject *obj, QEvent *event) override;
@@ -35,7 +39,9 @@ public slots:
                              QString param);
     void onGetAllCookie(QString cookieStr);
     void onGotFocus();
-    // Reloads the page unless it is loading.
+    // Makes the page view on the message page and loads it, once; later calls do nothing.
+    void loadPage();
+    // Reloads the page unless it is loading; loads it when it has not been made yet.
     void fresh();
     // Sizes the window for a request of _width x _height (PPopupGeometry::scaledSize) and lays
     // out its header and page for it.

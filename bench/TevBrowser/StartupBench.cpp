@@ -4,6 +4,8 @@
 // ...). After the load end, the proportional set size (PSS) of each whole process tree (the
 // program, the engine's processes, the renderer) is read. Reported: medians of the rounds and the
 // median of the per-round time ratios.
+// --other=<path> adds another TevBrowser build (a before/after pair) to every round, between ours
+// and the bare program; --rounds=N sets the number of rounds (default 5).
 //
 // Run under a display (xvfb-run -a), as root with QTWEBENGINE_DISABLE_SANDBOX=1, and with
 // QTWEBENGINE_CHROMIUM_FLAGS=--disable-gpu where there is no GPU.
@@ -27,6 +29,8 @@
 namespace {
 
 tevtest::TestHttpServer *g_server = nullptr;
+QString g_other;
+int g_rounds = 5;
 
 const char kHomePath[] = "/Varlo/VarloWebSimple/Varlo.html";
 
@@ -72,17 +76,24 @@ using benchtree::median;
 
 void BM_StartupToHomeLoadEnd(benchmark::State &state)
 {
-    std::vector<double> ours, bare, ratio, oursPss, barePss;
+    std::vector<double> ours, bare, ratio, oursPss, barePss, other, otherRatio;
     for (auto _ : state) {
-        for (int round = 0; round < 5; ++round) {
+        for (int round = 0; round < g_rounds; ++round) {
             QTemporaryDir home;
             const QProcessEnvironment env
                 = benchtree::isolatedEnvironment(home.path(), g_server->baseUrl());
             const Run a = runOnce(TEV_BROWSER_PATH, {}, env, QProcess::StandardError,
                                   "onCefLoadEnd 200");
+            Run o;
+            if (!g_other.isEmpty()) {
+                QTemporaryDir otherHome;
+                o = runOnce(g_other, {},
+                            benchtree::isolatedEnvironment(otherHome.path(), g_server->baseUrl()),
+                            QProcess::StandardError, "onCefLoadEnd 200");
+            }
             const Run b = runOnce(BARE_WEB_VIEW_PATH, { g_server->url(kHomePath) }, env,
                                   QProcess::StandardOutput, "LOADED");
-            if (a.ms < 0 || b.ms < 0) {
+            if (a.ms < 0 || b.ms < 0 || (!g_other.isEmpty() && o.ms < 0)) {
                 state.SkipWithError("a program did not reach its first load end");
                 return;
             }
@@ -91,8 +102,12 @@ void BM_StartupToHomeLoadEnd(benchmark::State &state)
             ratio.push_back(a.ms / b.ms);
             oursPss.push_back(a.pssMb);
             barePss.push_back(b.pssMb);
-            std::fprintf(stderr, "round %d: ours %.0f ms %.0f MB, bare %.0f ms %.0f MB\n", round,
-                         a.ms, a.pssMb, b.ms, b.pssMb);
+            if (!g_other.isEmpty()) {
+                other.push_back(o.ms);
+                otherRatio.push_back(o.ms / b.ms);
+            }
+            std::fprintf(stderr, "round %d: ours %.0f ms %.0f MB, other %.0f ms, bare %.0f ms %.0f MB\n",
+                         round, a.ms, a.pssMb, o.ms, b.ms, b.pssMb);
         }
     }
     state.counters["ours_ms"] = median(ours);
@@ -100,6 +115,10 @@ void BM_StartupToHomeLoadEnd(benchmark::State &state)
     state.counters["ratio"] = median(ratio);
     state.counters["ours_pss_MB"] = median(oursPss);
     state.counters["bare_pss_MB"] = median(barePss);
+    if (!g_other.isEmpty()) {
+        state.counters["other_ms"] = median(other);
+        state.counters["other_ratio"] = median(otherRatio);
+    }
 }
 BENCHMARK(BM_StartupToHomeLoadEnd)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 
@@ -116,6 +135,13 @@ int main(int argc, char **argv)
                                    "<tr><td>7</td><td>3</td></tr></table></body></html>"));
     g_server = &server;
     ::benchmark::Initialize(&argc, argv);
+    for (int i = 1; i < argc; ++i) {
+        const QString arg = QString::fromLocal8Bit(argv[i]);
+        if (arg.startsWith(QLatin1String("--other=")))
+            g_other = arg.mid(8);
+        else if (arg.startsWith(QLatin1String("--rounds=")))
+            g_rounds = qMax(1, arg.mid(9).toInt());
+    }
     ::benchmark::RunSpecifiedBenchmarks();
     return 0;
 }

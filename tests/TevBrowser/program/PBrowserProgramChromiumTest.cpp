@@ -520,8 +520,10 @@ TEST_F(PBrowserProgramRun, NothingInTheDataAndCacheFoldersIsReadableByOthers)
 
         ProgramRun run(m_home.path(), m_runtime.path(), "");
         ASSERT_TRUE(run.waitForLine("scenario: window shown")) << run.output().toStdString();
-        ASSERT_TRUE(tevtest::waitUntil([&] { return QFileInfo::exists(cache + "/qmlcache"); }))
-            << "the engine's view has started";
+        ASSERT_TRUE(tevtest::waitUntil([&] {
+            return QFileInfo::exists(m_data + "/CEF/Cookies")
+                && QFileInfo::exists(m_data + "/CEF/Visited Links");
+        })) << "the engine's storage has started";
         run.signal(SIGTERM);
         EXPECT_EQ(run.waitForExit(), 0) << run.output().toStdString();
 

@@ -15,13 +15,18 @@
 
 #include <QAction>
 #include <QCoreApplication>
+#include <QDBusConnection>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QIcon>
+#include <QLocalServer>
+#include <QLocalSocket>
 #include <QMenu>
+#include <QProcess>
 #include <QSettings>
 #include <QStandardPaths>
+#include <QTemporaryDir>
 #include <QTextCodec>
 #include <QThread>
 #include <QTranslator>
@@ -31,6 +36,9 @@
 #include <dirent.h>
 #include <sys/stat.h>
 
+#include <chrono>
+#include <cstdio>
+#include <future>
 #include <iostream>
 #include <memory>
 #include <optional>
@@ -315,4 +323,78 @@ TEST_F(PStartupTest, TheCompanionStartsOnlyWhenItIsAnExecutableFile)
             EXPECT_FALSE(QFileInfo::exists(marker));
         }
     }
+}
+
+namespace {
+
+// Runs one disabled case of this file in a child process of its own, so that its session bus is
+// the first one the process connects to; the lines of the child's output that start with "BUS".
+QStringList sessionBusChild(const char *test, bool privateBus)
+{
+    QStringList command{ QCoreApplication::applicationFilePath(),
+                         QStringLiteral("--gtest_also_run_disabled_tests"),
+                         QStringLiteral("--gtest_filter=PStartupSessionBus.") + QLatin1String(test) };
+    if (privateBus)
+        command = QStringList{ QStringLiteral("dbus-run-session"), QStringLiteral("--") } + command;
+    QProcess child;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.remove(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"));
+    child.setProcessEnvironment(env);
+    child.setProcessChannelMode(QProcess::MergedChannels);
+    child.start(command.takeFirst(), command);
+    if (!child.waitForFinished(60000)) {
+        child.kill();
+        child.waitForFinished();
+        return { QStringLiteral("child did not end") };
+    }
+    const QString output = QString::fromUtf8(child.readAll());
+    if (child.exitStatus() != QProcess::NormalExit || child.exitCode() != 0)
+        return { QStringLiteral("child failed: ") + output.right(2000) };
+    QStringList lines;
+    for (const QString &line : output.split(QLatin1Char('\n')))
+        if (line.startsWith(QLatin1String("BUS")))
+            lines << line.trimmed();
+    return lines;
+}
+
+} // namespace
+
+// A bus that accepts and never answers: the caller goes on while the connection waits, and the
+// attempt ends unreached once the bus goes away.
+TEST(PStartupSessionBus, DISABLED_ASilentBusDoesNotHoldTheCaller)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    QLocalServer silent;
+    ASSERT_TRUE(silent.listen(dir.filePath(QStringLiteral("bus"))));
+    const ScopedEnv address("DBUS_SESSION_BUS_ADDRESS",
+                            "unix:path=" + silent.fullServerName().toUtf8());
+    const std::shared_future<bool> reached = PStartup::connectSessionBusAhead();
+    ASSERT_TRUE(silent.waitForNewConnection(20000));
+    QLocalSocket *peer = silent.nextPendingConnection();
+    ASSERT_NE(peer, nullptr);
+    EXPECT_EQ(reached.wait_for(std::chrono::seconds(0)), std::future_status::timeout);
+    peer->abort();
+    delete peer;
+    silent.close();
+    ASSERT_EQ(reached.wait_for(std::chrono::seconds(30)), std::future_status::ready);
+    std::printf("BUS reached=%d\n", int(reached.get()));
+}
+
+// A bus that answers: reached, and the toolkit's own request for it on this thread gets that
+// connection.
+TEST(PStartupSessionBus, DISABLED_AnAnsweringBusIsReachedAhead)
+{
+    const std::shared_future<bool> reached = PStartup::connectSessionBusAhead();
+    ASSERT_EQ(reached.wait_for(std::chrono::seconds(30)), std::future_status::ready);
+    std::printf("BUS reached=%d main=%d\n", int(reached.get()),
+                int(QDBusConnection::sessionBus().isConnected()));
+}
+
+TEST(PStartupSessionBus, ConnectsAheadWithoutHoldingTheCaller)
+{
+    EXPECT_EQ(sessionBusChild("DISABLED_ASilentBusDoesNotHoldTheCaller", false),
+              QStringList{ QStringLiteral("BUS reached=0") });
+    EXPECT_EQ(sessionBusChild("DISABLED_AnAnsweringBusIsReachedAhead", true),
+              QStringList{ QStringLiteral("BUS reached=1 main=1") });
 }

@@ -250,8 +250,9 @@ TEST_F(MainWindowBrowserTools, BellPlacesTheMessageWindowUnderItAndReloads)
     MessageWindow *messages = window.findChild<MessageWindow *>();
     ASSERT_NE(messages, nullptr);
     EXPECT_FALSE(messages->isVisible());
+    // Its page is made when the home tab's first load ends, and loads once.
     QCefView *page = pageViewOf(messages);
-    // Its page loads once at start-up, perhaps already while the home tab loaded.
+    ASSERT_NE(page, nullptr);
     QSignalSpy loaded(page, SIGNAL(loadEnd(int)));
     ASSERT_TRUE(waitUntil([&] {
         return server.requestCount("/message") == 1 && !page->browserIsLoading();
@@ -285,6 +286,40 @@ TEST_F(MainWindowBrowserTools, BellPlacesTheMessageWindowUnderItAndReloads)
         EXPECT_EQ(str(record[0].second), "onMessageBoxClick");
         EXPECT_EQ(str(record[1].first), "timestamp");
     }
+}
+
+TEST_F(MainWindowBrowserTools, TheMessagePageWaitsForTheHomeTabsFirstLoadOrTheBell)
+{
+    // A home page that never answers: the home tab's first load does not end.
+    const QByteArray homePath = "/Varlo/VarloWebSimple/Varlo.html";
+    TestHttpReply silent;
+    silent.noAnswer = true;
+    server.setReply(homePath, silent);
+    const ScopedEnv homeHost("TEV_HOSTS_HOMEPAGE", server.baseUrl().toUtf8());
+    MainWindowBrowser window;
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    ASSERT_TRUE(waitUntil([&] { return server.requestCount(homePath) == 1; }));
+    MessageWindow *messages = window.findChild<MessageWindow *>();
+    ASSERT_NE(messages, nullptr);
+    EXPECT_EQ(pageViewOf(messages), nullptr);
+    EXPECT_EQ(server.requestCount("/message"), 0);
+
+    // The bell makes the page and loads it, once.
+    window.setSmartSecretaryVisible(true);
+    QTest::mouseClick(button(window, "pushButton_message"), Qt::LeftButton);
+    EXPECT_TRUE(messages->isVisible());
+    QCefView *page = pageViewOf(messages);
+    ASSERT_NE(page, nullptr);
+    QSignalSpy loaded(page, SIGNAL(loadEnd(int)));
+    ASSERT_TRUE(waitUntil([&] { return loaded.size() == 1; }));
+    EXPECT_EQ(server.requestCount("/message"), 1);
+    EXPECT_EQ(mainUrl(page), server.url("/message"));
+
+    // Pressed again: hidden and reloaded, in the same page view.
+    QTest::mouseClick(button(window, "pushButton_message"), Qt::LeftButton);
+    EXPECT_TRUE(waitUntil([&] { return server.requestCount("/message") == 2; }));
+    EXPECT_EQ(pageViewOf(messages), page);
 }
 
 TEST_F(MainWindowBrowserTools, UsageRecordsInTheOrderOfThePresses)

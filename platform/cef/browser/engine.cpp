@@ -380,13 +380,20 @@ void scheduleHeapTrim()
 {
     // A closed page's memory is freed on many threads (the display compositor's, the view's
     // render thread); glibc keeps what they free in their arenas, fragmented, and gives little
-    // of it back by itself. One trim after the last of a burst of closes returns it.
+    // of it back by itself. One trim after the last of a burst of closes returns it. Before it,
+    // the views' QML engine collects its garbage: a closed view's script objects, and the
+    // contexts and signal handlers they keep, go only then, and nothing else made it collect
+    // (about 1.2 MB of the heap a round of 20 tabs, pinning freed memory around it).
     static QPointer<QTimer> timer;
     if (!timer) {
         timer = new QTimer(QCoreApplication::instance());
         timer->setSingleShot(true);
         timer->setInterval(kHeapTrimDelayMs);
-        QObject::connect(timer, &QTimer::timeout, [] { malloc_trim(0); });
+        QObject::connect(timer, &QTimer::timeout, [] {
+            if (QQmlEngine *engine = EngineContext::instance().qmlEngine)
+                engine->collectGarbage();
+            malloc_trim(0);
+        });
     }
     timer->start();
 }

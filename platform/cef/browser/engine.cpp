@@ -36,6 +36,9 @@ namespace {
 // How long after a browser closes its memory is given back (the closing frees it over a while).
 const int kHeapTrimDelayMs = 1000;
 
+// Blocks at least this large get a mapping of their own, given back when freed.
+const int kOwnMappingBytes = 1024 * 1024;
+
 // Schemes whose navigations must reach OnBeforeBrowse; loading them fails like an unknown scheme.
 const char *const kLayerSchemes[] = { "varlo", "chirratalk" };
 
@@ -271,6 +274,14 @@ bool startEngineProcess(EngineContext &ctx, const CefMainArgs &args, const CefSe
                 "127.0.0.1:" + QByteArray::number(settings.remote_debugging_port));
     else
         qunsetenv("QTWEBENGINE_REMOTE_DEBUGGING");
+
+    // A view's frame-sized buffers (its window's colour and depth buffers, its page's texture:
+    // 3.5 MB each at 1270x728) come and go on the view's render thread each time it is shown
+    // or hidden. glibc would raise its mapping threshold past the first one freed and carve the
+    // rest from that thread's arena, whose free top it keeps (malloc_trim leaves thread arenas'
+    // tops alone): 5-15 MB per arena, several arenas, after the tabs had closed. A fixed
+    // threshold keeps such buffers in mappings of their own and the trim threshold at 128 kB.
+    mallopt(M_MMAP_THRESHOLD, kOwnMappingBytes);
 
     auto *profile = new QQuickWebEngineProfile(QCoreApplication::instance());
     const QString cachePath = settings.cache_path.toQString();

@@ -10,7 +10,7 @@ void retireTabItem(QWidget *tabItem)
 {
     if (!tabItem)
         return;
-    QObject::disconnect(tabItem, nullptr, nullptr, nullptr);
+    tabItem->blockSignals(true);
     if (QWidget *parent = tabItem->parentWidget()) {
         if (QLayout *layout = parent->layout())
             layout->removeWidget(tabItem);
@@ -24,7 +24,7 @@ void retirePageView(QWidget *view, QStackedWidget *stack)
 {
     if (!view)
         return;
-    QObject::disconnect(view, nullptr, nullptr, nullptr);
+    view->blockSignals(true);
     if (stack)
         stack->removeWidget(view);
     view->hide();

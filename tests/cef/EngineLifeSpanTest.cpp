@@ -4,6 +4,7 @@
 
 #include <QGridLayout>
 #include <QPointer>
+#include <QQmlEngine>
 #include <QStackedWidget>
 #include <QTest>
 #include <QWidget>
@@ -290,6 +291,22 @@ TEST_F(EngineLifeSpan, ViewInsideAHiddenWidgetShowsWithIt)
         }
         closeAll(recorder);
     }
+}
+
+TEST_F(EngineLifeSpan, ClosingBrowsersCollectTheViewsScriptGarbage)
+{
+    // A closed view leaves script objects that nothing refers to any more; the views' QML engine
+    // would keep them, and what they hold, until something made it collect.
+    CefRefPtr<CefBrowser> b = loaded("/ok");
+    ASSERT_TRUE(b);
+    QQmlEngine *engine = qmlEngine(tevcef::webEngineViewOf(b));
+    ASSERT_TRUE(engine);
+    QPointer<QObject> garbage = new QObject;
+    engine->newQObject(garbage.data());
+    ASSERT_EQ(QQmlEngine::objectOwnership(garbage), QQmlEngine::JavaScriptOwnership);
+    b->GetHost()->CloseBrowser(true);
+    ASSERT_TRUE(waitFor([&] { return client->isClosed(b); }));
+    EXPECT_TRUE(waitFor([&] { return garbage.isNull(); }));
 }
 
 TEST_F(EngineLifeSpan, ViewOfABackgroundTabHidesAndItsPageKnows)

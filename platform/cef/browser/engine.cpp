@@ -36,6 +36,9 @@ namespace {
 // How long after a browser closes its memory is given back (the closing frees it over a while).
 const int kHeapTrimDelayMs = 1000;
 
+// Blocks at least this large get a mapping of their own, given back when freed.
+const int kOwnMappingBytes = 1024 * 1024;
+
 // Schemes whose navigations must reach OnBeforeBrowse; loading them fails like an unknown scheme.
 const char *const kLayerSchemes[] = { "varlo", "chirratalk" };
 
@@ -272,6 +275,14 @@ bool startEngineProcess(EngineContext &ctx, const CefMainArgs &args, const CefSe
     else
         qunsetenv("QTWEBENGINE_REMOTE_DEBUGGING");
 
+    // A view's frame-sized buffers (its window's colour and depth buffers, its page's texture:
+    // 3.5 MB each at 1270x728) come and go on the view's render thread each time it is shown
+    // or hidden. glibc would raise its mapping threshold past the first one freed and carve the
+    // rest from that thread's arena, whose free top it keeps (malloc_trim leaves thread arenas'
+    // tops alone): 5-15 MB per arena, several arenas, after the tabs had closed. A fixed
+    // threshold keeps such buffers in mappings of their own and the trim threshold at 128 kB.
+    mallopt(M_MMAP_THRESHOLD, kOwnMappingBytes);
+
     auto *profile = new QQuickWebEngineProfile(QCoreApplication::instance());
     const QString cachePath = settings.cache_path.toQString();
     if (cachePath.isEmpty()) {
@@ -380,13 +391,20 @@ void scheduleHeapTrim()
 {
     // A closed page's memory is freed on many threads (the display compositor's, the view's
     // render thread); glibc keeps what they free in their arenas, fragmented, and gives little
-    // of it back by itself. One trim after the last of a burst of closes returns it.
+    // of it back by itself. One trim after the last of a burst of closes returns it. Before it,
+    // the views' QML engine collects its garbage: a closed view's script objects, and the
+    // contexts and signal handlers they keep, go only then, and nothing else made it collect
+    // (about 1.2 MB of the heap a round of 20 tabs, pinning freed memory around it).
     static QPointer<QTimer> timer;
     if (!timer) {
         timer = new QTimer(QCoreApplication::instance());
         timer->setSingleShot(true);
         timer->setInterval(kHeapTrimDelayMs);
-        QObject::connect(timer, &QTimer::timeout, [] { malloc_trim(0); });
+        QObject::connect(timer, &QTimer::timeout, [] {
+            if (QQmlEngine *engine = EngineContext::instance().qmlEngine)
+                engine->collectGarbage();
+            malloc_trim(0);
+        });
     }
     timer->start();
 }

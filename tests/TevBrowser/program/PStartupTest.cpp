@@ -7,6 +7,7 @@
 #include "QsLogDest.h"
 #include "QsLogDestFile.h"
 
+#include "ChildTest.h"
 #include "FileModes.h"
 #include "OutputCapture.h"
 #include "ScopedEnv.h"
@@ -331,30 +332,13 @@ namespace {
 // the first one the process connects to; the lines of the child's output that start with "BUS".
 QStringList sessionBusChild(const char *test, bool privateBus)
 {
-    QStringList command{ QCoreApplication::applicationFilePath(),
-                         QStringLiteral("--gtest_also_run_disabled_tests"),
-                         QStringLiteral("--gtest_filter=PStartupSessionBus.") + QLatin1String(test) };
-    if (privateBus)
-        command = QStringList{ QStringLiteral("dbus-run-session"), QStringLiteral("--") } + command;
-    QProcess child;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.remove(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"));
-    child.setProcessEnvironment(env);
-    child.setProcessChannelMode(QProcess::MergedChannels);
-    child.start(command.takeFirst(), command);
-    if (!child.waitForFinished(60000)) {
-        child.kill();
-        child.waitForFinished();
-        return { QStringLiteral("child did not end") };
-    }
-    const QString output = QString::fromUtf8(child.readAll());
-    if (child.exitStatus() != QProcess::NormalExit || child.exitCode() != 0)
-        return { QStringLiteral("child failed: ") + output.right(2000) };
-    QStringList lines;
-    for (const QString &line : output.split(QLatin1Char('\n')))
-        if (line.startsWith(QLatin1String("BUS")))
-            lines << line.trimmed();
-    return lines;
+    tevtest::ChildTest child;
+    child.filter = QStringLiteral("PStartupSessionBus.") + QLatin1String(test);
+    child.tag = QStringLiteral("BUS");
+    child.environment.remove(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"));
+    child.privateBus = privateBus;
+    child.timeoutMs = 60000;
+    return tevtest::runChildTest(child);
 }
 
 } // namespace

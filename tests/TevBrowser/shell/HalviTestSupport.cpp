@@ -9,6 +9,8 @@
 
 #include "include/cef_browser.h"
 
+#include "ChildTest.h"
+
 #include <QAbstractButton>
 #include <QApplication>
 #include <QDir>
@@ -117,38 +119,19 @@ int SignInBoxCloser::drawnBoxes() const
 QStringList runChild(const QString &test, const QString &screen, const QStringList &env,
                      const QString &tag, bool privateBus)
 {
-    QProcess child;
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    tevtest::ChildTest child;
+    child.filter = test;
+    child.tag = tag;
+    child.wrapper = QStringList{ QStringLiteral("xvfb-run"), QStringLiteral("-a"),
+                                 QStringLiteral("-s"),
+                                 QStringLiteral("-screen 0 %1x24").arg(screen) };
+    child.privateBus = privateBus;
     if (privateBus)
-        environment.remove(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"));
+        child.environment.remove(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"));
     for (const QString &pair : env)
-        environment.insert(pair.section(QLatin1Char('='), 0, 0), pair.section(QLatin1Char('='), 1));
-    child.setProcessEnvironment(environment);
-    child.setProcessChannelMode(QProcess::MergedChannels);
-    QStringList command{ QStringLiteral("xvfb-run"),
-                         QStringLiteral("-a"),
-                         QStringLiteral("-s"),
-                         QStringLiteral("-screen 0 %1x24").arg(screen),
-                         QCoreApplication::applicationFilePath(),
-                         QStringLiteral("--gtest_also_run_disabled_tests"),
-                         QStringLiteral("--gtest_filter=") + test };
-    if (privateBus)
-        command = QStringList{ QStringLiteral("dbus-run-session"), QStringLiteral("--") } + command;
-    child.start(command.takeFirst(), command);
-    if (!child.waitForFinished(120000)) {
-        child.kill();
-        child.waitForFinished();
-        return { QStringLiteral("child failed: timeout") };
-    }
-    const QString output = QString::fromUtf8(child.readAll());
-    if (child.exitStatus() != QProcess::NormalExit || child.exitCode() != 0)
-        return { QStringLiteral("child failed: ") + output.right(2000) };
-    QStringList lines;
-    for (const QString &line : output.split(QLatin1Char('\n'))) {
-        if (line.startsWith(tag))
-            lines.append(line.trimmed());
-    }
-    return lines;
+        child.environment.insert(pair.section(QLatin1Char('='), 0, 0),
+                                 pair.section(QLatin1Char('='), 1));
+    return tevtest::runChildTest(child);
 }
 
 void expectChildGeometry(const QString &test, const std::vector<ScreenCase> &cases,

@@ -14,12 +14,14 @@
 #include "TestUserDataDir.h"
 
 #include <QAction>
+#include <QBuffer>
 #include <QCoreApplication>
 #include <QDBusConnection>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QIcon>
+#include <QImage>
 #include <QLocalServer>
 #include <QLocalSocket>
 #include <QMenu>
@@ -328,12 +330,14 @@ TEST_F(PStartupTest, TheCompanionStartsOnlyWhenItIsAnExecutableFile)
 namespace {
 
 // Runs one disabled case of this file in a child process of its own, so that its session bus is
-// the first one the process connects to; the lines of the child's output that start with "BUS".
-QStringList sessionBusChild(const char *test, bool privateBus)
+// the first one the process connects to (or it is the first to load what it looks at); the lines
+// of the child's output that start with the prefix.
+QStringList sessionBusChild(const char *test, bool privateBus,
+                            const char *suite = "PStartupSessionBus", const char *prefix = "BUS")
 {
     QStringList command{ QCoreApplication::applicationFilePath(),
                          QStringLiteral("--gtest_also_run_disabled_tests"),
-                         QStringLiteral("--gtest_filter=PStartupSessionBus.") + QLatin1String(test) };
+                         QStringLiteral("--gtest_filter=%1.%2").arg(QLatin1String(suite), QLatin1String(test)) };
     if (privateBus)
         command = QStringList{ QStringLiteral("dbus-run-session"), QStringLiteral("--") } + command;
     QProcess child;
@@ -352,7 +356,7 @@ QStringList sessionBusChild(const char *test, bool privateBus)
         return { QStringLiteral("child failed: ") + output.right(2000) };
     QStringList lines;
     for (const QString &line : output.split(QLatin1Char('\n')))
-        if (line.startsWith(QLatin1String("BUS")))
+        if (line.startsWith(QLatin1String(prefix)))
             lines << line.trimmed();
     return lines;
 }
@@ -397,4 +401,44 @@ TEST(PStartupSessionBus, ConnectsAheadWithoutHoldingTheCaller)
               QStringList{ QStringLiteral("BUS reached=0") });
     EXPECT_EQ(sessionBusChild("DISABLED_AnAnsweringBusIsReachedAhead", true),
               QStringList{ QStringLiteral("BUS reached=1 main=1") });
+}
+
+namespace {
+
+bool mappedInThisProcess(const char *library)
+{
+    QFile maps(QStringLiteral("/proc/self/maps"));
+    return maps.open(QIODevice::ReadOnly) && maps.readAll().contains(library);
+}
+
+} // namespace
+
+// In a fresh process: the plugins are not loaded before, are once the thread is done, and this
+// thread then reads and writes through them.
+TEST(PStartupImageFormats, DISABLED_PluginsLoadedOnTheirOwnThread)
+{
+    std::printf("IMG before=%d\n", int(mappedInThisProcess("libqico.so")));
+    std::shared_future<void> loaded = PStartup::loadImageFormatsAhead();
+    ASSERT_EQ(loaded.wait_for(std::chrono::seconds(30)), std::future_status::ready);
+    std::printf("IMG after=%d\n", int(mappedInThisProcess("libqico.so")));
+    QImage picture(32, 32, QImage::Format_ARGB32);
+    picture.fill(QColor(10, 200, 30));
+    bool same = true;
+    for (const char *format : { "ico", "png" }) {
+        QBuffer buffer;
+        buffer.open(QIODevice::WriteOnly);
+        same = same && picture.save(&buffer, format);
+        buffer.close();
+        same = same
+               && QImage::fromData(buffer.data()).convertToFormat(QImage::Format_ARGB32) == picture;
+    }
+    std::printf("IMG read=%d\n", int(same));
+}
+
+TEST(PStartupImageFormats, PluginsLoadAheadOnAThreadOfTheirOwn)
+{
+    EXPECT_EQ(sessionBusChild("DISABLED_PluginsLoadedOnTheirOwnThread", false,
+                              "PStartupImageFormats", "IMG"),
+              (QStringList{ QStringLiteral("IMG before=0"), QStringLiteral("IMG after=1"),
+                            QStringLiteral("IMG read=1") }));
 }

@@ -179,6 +179,7 @@ int runTevBrowser(int argc, char **argv)
     auto app = std::make_unique<QApplication>(argc, argv);
     const qint64 applicationReady = sinceStart.elapsed();
     PStartup::connectSessionBusAhead();
+    PStartup::loadImageFormatsAhead();
     PStartup::setApplicationNames();
     PStartup::substituteFonts();
     QApplication::setQuitOnLastWindowClosed(false); // closing the window only hides it

@@ -10,6 +10,7 @@
 #include "QsLog.h"
 #include "QsLogDest.h"
 
+#include <QBuffer>
 #include <QCoreApplication>
 #include <QDBusConnection>
 #include <QDebug>
@@ -18,6 +19,7 @@
 #include <QFileInfo>
 #include <QFont>
 #include <QFontDatabase>
+#include <QImageReader>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTextCodec>
@@ -51,6 +53,20 @@ std::shared_future<bool> connectSessionBusAhead()
     // Detached: a bus that never answers holds this thread, not the program's end.
     std::thread([reached] { reached->set_value(QDBusConnection::sessionBus().isConnected()); })
         .detach();
+    return result;
+}
+
+std::shared_future<void> loadImageFormatsAhead()
+{
+    auto loaded = std::make_shared<std::promise<void>>();
+    std::shared_future<void> result = loaded->get_future().share();
+    std::thread([loaded] {
+        // No plugin claims "png": asking for a reader of it loads and asks each one.
+        QBuffer empty;
+        empty.open(QIODevice::ReadOnly);
+        QImageReader(&empty, "png").canRead();
+        loaded->set_value();
+    }).detach();
     return result;
 }
 

@@ -28,6 +28,11 @@ void substituteFonts();
 // libdbus first tries to start a bus) run beside the rest of the start-up. The result says
 // whether the bus was reached; nobody has to wait for it.
 std::shared_future<bool> connectSessionBusAhead();
+// Loads the image format plugins on a thread of its own and returns at once. The first image
+// the window's form reads has the toolkit load every installed plugin (the SVG one with its
+// library) to ask whether it reads that format; loaded ahead, that runs beside the rest of the
+// start-up and the form finds them loaded.
+std::shared_future<void> loadImageFormatsAhead();
 // The shared data folder and the settings file "TevConfig.ini" in it.
 QString dataFolder();
 QString settingsFilePath();

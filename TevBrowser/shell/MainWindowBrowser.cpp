@@ -1,5 +1,6 @@
 #include "MainWindowBrowser.h"
 
+#include "BrowserContentWrapper.h"
 #include "PBrowserTabItemX.h"
 #include "PDropShadow.h"
 #include "PResizeNotifyWidget.h"
@@ -70,13 +71,16 @@ MainWindowBrowser::MainWindowBrowser(QWidget *parent) : QMainWindow(parent)
     ui->pushButton_message->setToolTip(QStringLiteral("消息"));
 
     setSmartSecretaryVisible(false);
-    if (!m_breathlightBox)
-        initStatusPanel();
 
     initContents();
     ui->container->installEventFilter(this);
     openHomeTab();
     initMessageWindow();
+    // The status panel and its pop-ups show only from the light button: they are built at the
+    // end of the first load of a tab (the home tab's at start-up) or at that button's first
+    // press, whichever comes first, so that they do not hold up the home page.
+    connect(m_contents, &BrowserContentWrapper::onNavigationState, this,
+            &MainWindowBrowser::initStatusPanel);
 }
 
 MainWindowBrowser::~MainWindowBrowser()

@@ -16,6 +16,8 @@
 
 void MainWindowBrowser::initStatusPanel()
 {
+    if (m_breathlightBox)
+        return;
     m_breathlightBox = new BreathlightBox(this);
     connect(m_breathlightBox, SIGNAL(onNetDiagnosisClick()), this, SLOT(onNetDiagBtnClicked()));
     connect(m_breathlightBox, SIGNAL(onExceptionStatusChanged(bool)), this,
@@ -60,6 +62,7 @@ void MainWindowBrowser::hideBreathLightWindow()
 
 void MainWindowBrowser::onBreathButtonBtnClicked()
 {
+    initStatusPanel();
     const QPushButton *light = ui->pushButton_light;
     const int left = x() + light->x() + ui->rightContainer->x() + light->width() / 2
         - m_breathlightBox->width() / 2;

@@ -15,12 +15,14 @@
 #include "TestUserDataDir.h"
 
 #include <QAction>
+#include <QBuffer>
 #include <QCoreApplication>
 #include <QDBusConnection>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QIcon>
+#include <QImage>
 #include <QLocalServer>
 #include <QLocalSocket>
 #include <QMenu>
@@ -329,12 +331,14 @@ TEST_F(PStartupTest, TheCompanionStartsOnlyWhenItIsAnExecutableFile)
 namespace {
 
 // Runs one disabled case of this file in a child process of its own, so that its session bus is
-// the first one the process connects to; the lines of the child's output that start with "BUS".
-QStringList sessionBusChild(const char *test, bool privateBus)
+// the first one the process connects to (or it is the first to load what it looks at); the lines
+// of the child's output that start with the prefix.
+QStringList sessionBusChild(const char *test, bool privateBus,
+                            const char *suite = "PStartupSessionBus", const char *prefix = "BUS")
 {
     tevtest::ChildTest child;
-    child.filter = QStringLiteral("PStartupSessionBus.") + QLatin1String(test);
-    child.tag = QStringLiteral("BUS");
+    child.filter = QLatin1String(suite) + QLatin1Char('.') + QLatin1String(test);
+    child.tag = QLatin1String(prefix);
     child.environment.remove(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"));
     child.privateBus = privateBus;
     child.timeoutMs = 60000;
@@ -381,4 +385,44 @@ TEST(PStartupSessionBus, ConnectsAheadWithoutHoldingTheCaller)
               QStringList{ QStringLiteral("BUS reached=0") });
     EXPECT_EQ(sessionBusChild("DISABLED_AnAnsweringBusIsReachedAhead", true),
               QStringList{ QStringLiteral("BUS reached=1 main=1") });
+}
+
+namespace {
+
+bool mappedInThisProcess(const char *library)
+{
+    QFile maps(QStringLiteral("/proc/self/maps"));
+    return maps.open(QIODevice::ReadOnly) && maps.readAll().contains(library);
+}
+
+} // namespace
+
+// In a fresh process: the plugins are not loaded before, are once the thread is done, and this
+// thread then reads and writes through them.
+TEST(PStartupImageFormats, DISABLED_PluginsLoadedOnTheirOwnThread)
+{
+    std::printf("IMG before=%d\n", int(mappedInThisProcess("libqico.so")));
+    std::shared_future<void> loaded = PStartup::loadImageFormatsAhead();
+    ASSERT_EQ(loaded.wait_for(std::chrono::seconds(30)), std::future_status::ready);
+    std::printf("IMG after=%d\n", int(mappedInThisProcess("libqico.so")));
+    QImage picture(32, 32, QImage::Format_ARGB32);
+    picture.fill(QColor(10, 200, 30));
+    bool same = true;
+    for (const char *format : { "ico", "png" }) {
+        QBuffer buffer;
+        buffer.open(QIODevice::WriteOnly);
+        same = same && picture.save(&buffer, format);
+        buffer.close();
+        same = same
+               && QImage::fromData(buffer.data()).convertToFormat(QImage::Format_ARGB32) == picture;
+    }
+    std::printf("IMG read=%d\n", int(same));
+}
+
+TEST(PStartupImageFormats, PluginsLoadAheadOnAThreadOfTheirOwn)
+{
+    EXPECT_EQ(sessionBusChild("DISABLED_PluginsLoadedOnTheirOwnThread", false,
+                              "PStartupImageFormats", "IMG"),
+              (QStringList{ QStringLiteral("IMG before=0"), QStringLiteral("IMG after=1"),
+                            QStringLiteral("IMG read=1") }));
 }

@@ -387,6 +387,37 @@ TEST_F(MainWindowBrowserTools, LightPlacesThePanelAndFollowsAnAbnormalDevice)
     EXPECT_EQ(iconImage(light->icon()), normal);
 }
 
+// The status panel comes with the home tab's first load, or with the light button's press when
+// that comes first; either way there is one panel, and the press shows it.
+TEST_F(MainWindowBrowserTools, StatusPanelBeforeAndAfterTheFirstLoad)
+{
+    for (bool pressFirst : { true, false }) {
+        MainWindowBrowser window;
+        auto *contents = window.findChild<BrowserContentWrapper *>();
+        ASSERT_TRUE(contents && contents->homeView());
+        QSignalSpy homeLoads(contents->homeView(), SIGNAL(loadEnd(int)));
+        window.show();
+        QPushButton *light = button(window, "pushButton_light");
+        if (pressFirst) {
+            // No event has been handled yet, so the home page cannot have loaded.
+            ASSERT_TRUE(homeLoads.isEmpty());
+            QTest::mouseClick(light, Qt::LeftButton);
+            ASSERT_EQ(window.findChildren<BreathlightBox *>().size(), 1);
+            EXPECT_TRUE(window.findChild<BreathlightBox *>()->isVisible());
+            window.findChild<BreathlightBox *>()->hideAll();
+        }
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+        ASSERT_TRUE(waitUntil([&] { return !homeLoads.isEmpty(); }, 20000));
+        ASSERT_EQ(window.findChildren<BreathlightBox *>().size(), 1) << "press first " << pressFirst;
+        BreathlightBox *panel = window.findChild<BreathlightBox *>();
+        EXPECT_FALSE(panel->isVisible());
+        QTest::mouseClick(light, Qt::LeftButton);
+        EXPECT_TRUE(panel->isVisible()) << "press first " << pressFirst;
+        EXPECT_EQ(window.findChildren<BreathlightBox *>().size(), 1);
+        panel->hideAll();
+    }
+}
+
 TEST_F(MainWindowBrowserTools, DetailAskButtonOpensTheAssistant)
 {
     RecordCapture records;

@@ -3,7 +3,8 @@
 // one browser. Prints "ready_ms=<ms> pss_kb=<kB>" and exits; 1 when the renderer does not come.
 //
 // Usage: cef_renderer_start_probe <renderer program>
-// Whole-process runs side by side: farm-bench -n 5 -- cef_renderer_start_probe A --vs '... B'.
+// Whole-process runs side by side: run it for program A and for program B in turns, e.g. under
+// /usr/bin/time -v, and compare the medians.
 
 #include "browser/RendererHost.h"
 
